@@ -1,0 +1,54 @@
+// Helpers shared by the test suites: byte files, temporary directories,
+// in-memory streams and running the built programs.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zovik::testing {
+
+using bytes = std::vector<std::uint8_t>;
+
+bytes read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const bytes& content);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A stream over a copy of `content`, for reading (tmpfile-backed, so every
+// stdio operation, seeks included, behaves as on a real file).
+std::FILE* stream_with(const bytes& content);
+// Everything written to `stream` so far (the stream stays usable).
+bytes stream_content(std::FILE* stream);
+
+// What a program run produced.
+struct run_result {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
+};
+
+// Path of a built deliverable: "zovik401" or "zovik402" (taken from the
+// environment variables that CTest sets).
+std::string program_path(const std::string& name);
+
+// Runs `program` with `args` in directory `cwd`, standard input empty.
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& cwd);
+
+}  // namespace zovik::testing
