@@ -55,10 +55,9 @@ bytes stream_content(std::FILE* stream) {
 }
 
 std::string program_path(const std::string& name) {
-  std::string variable = name == "zovik401" ? "ZOVIK401" : "ZOVIK402";
-  const char* path = std::getenv(variable.c_str());
-  if (path == nullptr) throw std::runtime_error(variable + " is not set; run the tests through ctest");
-  return path;
+  if (name == "zovik401") return ZOVIK401_PATH;
+  if (name == "zovik402") return ZOVIK402_PATH;
+  throw std::runtime_error("no such program: " + name);
 }
 
 namespace {

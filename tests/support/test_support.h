@@ -43,8 +43,7 @@ struct run_result {
   std::string err;  // standard error, byte for byte
 };
 
-// Path of a built deliverable: "zovik401" or "zovik402" (taken from the
-// environment variables that CTest sets).
+// Path of a built deliverable: "zovik401" or "zovik402".
 std::string program_path(const std::string& name);
 
 // Runs `program` with `args` in directory `cwd`, standard input empty.
