@@ -1,0 +1,167 @@
+#include "wave/wave_reader.h"
+
+#include "wave/le_bytes.h"
+
+namespace zovik {
+
+namespace {
+
+// Sizes of the header pieces the reader takes in one block read each.
+constexpr std::size_t tag_size = 4;
+constexpr std::size_t length_size = 4;
+// The PCM fields of the fmt chunk; read whole even when the chunk claims
+// to be shorter, because they are needed either way.
+constexpr std::size_t fmt_body_size = 16;
+constexpr std::uint16_t format_tag_pcm = 1;
+
+// Offsets inside the fmt body.
+constexpr std::size_t fmt_format_tag = 0;
+constexpr std::size_t fmt_channels = 2;
+constexpr std::size_t fmt_sample_rate = 4;
+constexpr std::size_t fmt_bits_per_sample = 14;
+
+bool read_block(std::FILE* stream, std::uint8_t* into, std::size_t size) {
+  return std::fread(into, size, 1, stream) == 1;
+}
+
+// Reads a 4-byte chunk identifier; `matched` tells whether it was `tag`.
+bool read_tag(std::FILE* stream, const char (&tag)[5], bool& matched) {
+  std::uint8_t bytes[tag_size];
+  if (!read_block(stream, bytes, tag_size)) return false;
+  matched = is_tag(bytes, tag);
+  return true;
+}
+
+bool read_u32(std::FILE* stream, std::uint32_t& value) {
+  std::uint8_t bytes[length_size];
+  if (!read_block(stream, bytes, length_size)) return false;
+  value = get_u32le(bytes);
+  return true;
+}
+
+// Positions the stream at `offset`, a 32-bit file position. A position the
+// platform's long cannot hold comes out negative, and the seek fails.
+bool seek_to(std::FILE* stream, std::uint32_t offset) {
+  return std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+// The frame decoders, one per row of the format table. Each byte gets a
+// one-byte read of its own; a frame with any byte missing is dropped whole.
+// getc_unlocked because these run once per sample over whole files.
+
+std::int16_t read_byte_mono(std::FILE* stream) {
+  const int c = getc_unlocked(stream);
+  return c == EOF ? -1 : static_cast<std::int16_t>(c);
+}
+
+std::int16_t read_byte_stereo(std::FILE* stream) {
+  const int first = getc_unlocked(stream);
+  if (first == EOF) return -1;
+  const int second = getc_unlocked(stream);
+  if (second == EOF) return -1;
+  // Both are non-negative, so the division rounds down.
+  return static_cast<std::int16_t>((first + second) / 2);
+}
+
+// A signed 16-bit sample, least significant byte first; false at a missing byte.
+bool read_word(std::FILE* stream, std::int32_t& sample) {
+  const int low = getc_unlocked(stream);
+  if (low == EOF) return false;
+  const int high = getc_unlocked(stream);
+  if (high == EOF) return false;
+  sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  return true;
+}
+
+// The division truncates toward zero, so the 511 values from -255 to 255
+// all land on the midpoint; with s in [-32768, 32767] the result is 0..255.
+std::int16_t word_to_byte(std::int32_t s) { return static_cast<std::int16_t>(s / 256 + wave_byte_midpoint); }
+
+std::int16_t read_word_mono(std::FILE* stream) {
+  std::int32_t s = 0;
+  if (!read_word(stream, s)) return -1;
+  return word_to_byte(s);
+}
+
+std::int16_t read_word_stereo(std::FILE* stream) {
+  std::int32_t s1 = 0;
+  std::int32_t s2 = 0;
+  if (!read_word(stream, s1) || !read_word(stream, s2)) return -1;
+  // The sum needs 17 bits; halving it truncates toward zero like the
+  // division that follows, and brings it back into the 16-bit range.
+  return word_to_byte((s1 + s2) / 2);
+}
+
+}  // namespace
+
+std::int16_t readwavh(std::FILE* stream, wavh& header) {
+  bool matched = false;
+  if (!read_tag(stream, "RIFF", matched)) return wav_read_failed;
+  if (!matched) return wav_not_riff;
+
+  std::uint32_t riff_length = 0;  // often wrong in the wild, so never trusted
+  if (!read_u32(stream, riff_length)) return wav_read_failed;
+  if (!read_tag(stream, "WAVE", matched)) return wav_read_failed;
+  if (!matched) return wav_not_wave;
+
+  if (!read_tag(stream, "fmt ", matched)) return wav_read_failed;
+  if (!matched) return wav_no_fmt;
+
+  std::uint32_t fmt_length = 0;
+  if (!read_u32(stream, fmt_length)) return wav_read_failed;
+  // The data chunk must follow the fmt chunk directly. An unknown position
+  // (a stream that cannot tell) shows up as a failed seek below, after the
+  // format tag has had its say.
+  const long fmt_start = std::ftell(stream);
+  const bool position_known = fmt_start >= 0;
+  const std::uint32_t data_chunk_at = static_cast<std::uint32_t>(fmt_start) + fmt_length;
+
+  std::uint8_t fmt[fmt_body_size];
+  if (!read_block(stream, fmt, fmt_body_size)) return wav_read_failed;
+  if (get_u16le(fmt + fmt_format_tag) != format_tag_pcm) return wav_not_pcm;
+
+  if (!position_known || !seek_to(stream, data_chunk_at)) return wav_read_failed;
+  if (!read_tag(stream, "data", matched)) return wav_read_failed;
+  if (!matched) return wav_no_data;
+
+  std::uint32_t data_length = 0;
+  if (!read_u32(stream, data_length)) return wav_read_failed;
+
+  const std::uint16_t channels = get_u16le(fmt + fmt_channels);
+  const std::uint16_t bits_per_sample = get_u16le(fmt + fmt_bits_per_sample);
+  if (!wave_format_supported(channels, bits_per_sample)) return wav_unsupported;
+
+  const std::uint32_t frame_size = channels * wave_bytes_per_sample(bits_per_sample);
+  header.channels = static_cast<std::uint8_t>(channels);
+  header.bits_per_sample = static_cast<std::uint8_t>(bits_per_sample);
+  header.sample_count = data_length / frame_size;
+  header.data_length = data_length;
+  header.sample_rate = get_u32le(fmt + fmt_sample_rate);
+  return wav_ok;
+}
+
+std::int16_t readsample(std::FILE* stream, const wavh& header) {
+  const bool stereo = header.channels == wave_max_channels;
+  if (header.bits_per_sample <= wave_byte_sample_bits)
+    return stereo ? read_byte_stereo(stream) : read_byte_mono(stream);
+  return stereo ? read_word_stereo(stream) : read_word_mono(stream);
+}
+
+const char* wav_error_text(std::int16_t code) {
+  // Code page 852: \x88 is ł, \xA5 is ą. A hex escape runs on over hex
+  // digits, so one followed by a letter a-f ends its literal.
+  static const char* const texts[] = {
+      "Format .wav OK",
+      "B\x88\xA5" "d odczytu pliku",
+      "To nie jest format RIFF",
+      "To nie jest format WAVE",
+      "To nie jest format fmtWAVE",
+      "Dane nie s\xA5 w formacie PCM",
+      "To nie jest odcinek danych",
+      "Format nie obs\x88ugiwany",
+  };
+  constexpr std::int16_t known = sizeof texts / sizeof texts[0];
+  return code >= 0 && code < known ? texts[code] : "???";
+}
+
+}  // namespace zovik

@@ -1,0 +1,36 @@
+// Reading a RIFF WAVE file of PCM samples as a stream of unsigned 8-bit mono
+// values: stereo frames are folded and wide samples reduced while reading.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "wave/wavh.h"
+
+namespace zovik {
+
+// Result codes of readwavh.
+enum : std::int16_t {
+  wav_ok = 0,
+  wav_read_failed = 1,
+  wav_not_riff = 2,
+  wav_not_wave = 3,
+  wav_no_fmt = 4,
+  wav_not_pcm = 5,
+  wav_no_data = 6,
+  wav_unsupported = 7,
+};
+
+// Checks the header of the binary stream positioned at the file's first
+// byte. On wav_ok fills `header` and leaves the stream at the first sample
+// frame; on any other code `header` is untouched. Prints nothing.
+std::int16_t readwavh(std::FILE* stream, wavh& header);
+
+// The next sample frame as a value from 0 to 255, or -1 when any byte of the
+// frame cannot be read. Reads on past the data chunk to the end of the file.
+std::int16_t readsample(std::FILE* stream, const wavh& header);
+
+// A constant one-line text (code page 852) for a readwavh result code.
+const char* wav_error_text(std::int16_t code);
+
+}  // namespace zovik

@@ -1,0 +1,100 @@
+#include "wave/wave_writer.h"
+
+#include <cstdlib>
+
+#include "transform/arith.h"
+#include "wave/le_bytes.h"
+
+namespace zovik {
+
+namespace {
+
+constexpr std::uint32_t fmt_length_pcm = 16;
+constexpr std::uint16_t format_tag_pcm = 1;
+// Everything of the header behind the RIFF length field, the data excluded.
+constexpr std::uint32_t riff_overhead = wave_header_size - 8;
+constexpr int bad_parameters_status = 1;
+
+// In code page 852: \x88 is ł, \xA9 is ę, \xA2 is ó. A hex escape runs on
+// over hex digits, so one followed by a letter a-f ends its literal.
+constexpr char bad_parameters_text[] =
+    "writewavh: b\x88\xA9" "dne parametry nag\x88\xA2wka\n";
+
+// value / 8.0 + 0.5 truncated, that is value / 8 rounded half up. Done in
+// integers: the exact quotient's fraction is k/8, so it rounds up from 4/8.
+// The result is below 2^29 + 1, so it always fits.
+constexpr std::uint32_t bits_to_bytes_rounded(std::uint32_t bits) {
+  return bits / 8 + (bits % 8 >= 4 ? 1 : 0);
+}
+
+void fill_header(std::uint8_t* out, const wavh& header) {
+  // Products of the 32-bit fields wrap modulo 2^32, as the format's own
+  // 32-bit length fields do.
+  const std::uint32_t data_length =
+      header.sample_count * wave_bytes_per_sample(header.bits_per_sample) * header.channels;
+  const std::uint32_t bits_per_second =
+      header.sample_rate * header.channels * header.bits_per_sample;
+  const std::uint32_t bits_per_frame = std::uint32_t{header.channels} * header.bits_per_sample;
+
+  put_tag(out + 0, "RIFF");
+  put_u32le(out + 4, data_length + riff_overhead);
+  put_tag(out + 8, "WAVE");
+  put_tag(out + 12, "fmt ");
+  put_u32le(out + 16, fmt_length_pcm);
+  put_u16le(out + 20, format_tag_pcm);
+  put_u16le(out + 22, header.channels);
+  put_u32le(out + 24, header.sample_rate);
+  put_u32le(out + 28, bits_to_bytes_rounded(bits_per_second));
+  put_u16le(out + 32, static_cast<std::uint16_t>(bits_to_bytes_rounded(bits_per_frame)));
+  put_u16le(out + 34, header.bits_per_sample);
+  put_tag(out + 36, "data");
+  put_u32le(out + 40, data_length);
+}
+
+bool put_byte(std::FILE* stream, std::uint8_t byte) { return putc_unlocked(byte, stream) != EOF; }
+
+bool put_word(std::FILE* stream, std::int16_t word) {
+  const auto bits = static_cast<std::uint16_t>(word);
+  return put_byte(stream, static_cast<std::uint8_t>(bits)) &&
+         put_byte(stream, static_cast<std::uint8_t>(bits >> 8));
+}
+
+// The value's low 8 bits with the bits below the sample width cleared, so
+// narrow formats carry their sample in the top bits of the byte.
+std::uint8_t byte_sample(std::int16_t value, unsigned bits_per_sample) {
+  const unsigned mask = 0xFFu << (wave_byte_sample_bits - bits_per_sample);
+  return static_cast<std::uint8_t>(static_cast<unsigned>(value) & mask);
+}
+
+// (value - 128) scaled up to the sample width, everything kept to 16 bits.
+std::int16_t word_sample(std::int16_t value, unsigned bits_per_sample) {
+  const std::int16_t centred = wrap16(std::int32_t{value} - wave_byte_midpoint);
+  return wrap16(wrap_shl(centred, bits_per_sample - wave_byte_sample_bits));
+}
+
+}  // namespace
+
+std::int16_t writewavh(std::FILE* stream, const wavh& header) {
+  if (!wave_format_supported(header.channels, header.bits_per_sample)) {
+    std::fputs(bad_parameters_text, stderr);
+    std::exit(bad_parameters_status);
+  }
+  std::uint8_t bytes[wave_header_size];
+  fill_header(bytes, header);
+  return std::fwrite(bytes, wave_header_size, 1, stream) == 1 ? 1 : 0;
+}
+
+std::int16_t writesample(std::FILE* stream, const wavh& header, std::int16_t value) {
+  const bool stereo = header.channels == wave_max_channels;
+  bool written = false;
+  if (header.bits_per_sample <= wave_byte_sample_bits) {
+    const std::uint8_t byte = byte_sample(value, header.bits_per_sample);
+    written = put_byte(stream, byte) && (!stereo || put_byte(stream, byte));
+  } else {
+    const std::int16_t word = word_sample(value, header.bits_per_sample);
+    written = put_word(stream, word) && (!stereo || put_word(stream, word));
+  }
+  return written ? 0 : -1;
+}
+
+}  // namespace zovik
