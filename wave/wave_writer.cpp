@@ -20,9 +20,11 @@ constexpr int bad_parameters_status = 1;
 constexpr char bad_parameters_text[] =
     "writewavh: b\x88\xA9" "dne parametry nag\x88\xA2wka\n";
 
-// value / 8.0 + 0.5 truncated, that is value / 8 rounded half up. Done in
-// integers: the exact quotient's fraction is k/8, so it rounds up from 4/8.
-// The result is below 2^29 + 1, so it always fits.
+// value / 8.0 + 0.5 truncated, that is value / 8 rounded half up. In double
+// precision that expression is exact for any 32-bit value (at most 33
+// significant bits), so the integer form below gives the same result: the
+// quotient's fraction is k/8 and rounds up from 4/8. It stays below
+// 2^29 + 1, so it always fits.
 constexpr std::uint32_t bits_to_bytes_rounded(std::uint32_t bits) {
   return bits / 8 + (bits % 8 >= 4 ? 1 : 0);
 }
