@@ -107,3 +107,67 @@ run_result run_program(const std::string& program, const std::vector<std::string
 }
 
 }  // namespace zovik::testing
+
+#include <cmath>
+
+namespace zovik::testing {
+
+bytes from_bits(const std::string& bits) {
+  bytes packed;
+  int filled = 0;
+  for (char bit : bits) {
+    if (bit != '0' && bit != '1') continue;
+    if (filled % 8 == 0) packed.push_back(0);
+    if (bit == '1') packed.back() = static_cast<std::uint8_t>(packed.back() | 0x80 >> (filled % 8));
+    ++filled;
+  }
+  return packed;
+}
+
+namespace {
+
+void put_le(bytes& out, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+bytes pcm_wave(const std::vector<int>& samples, std::uint32_t rate, unsigned channels, unsigned bits) {
+  const unsigned sample_bytes = bits <= 8 ? 1 : 2;
+  const auto data_length = static_cast<std::uint32_t>(samples.size() * sample_bytes);
+  bytes wave = {'R', 'I', 'F', 'F'};
+  put_le(wave, 36 + data_length, 4);
+  for (char c : std::string("WAVEfmt ")) wave.push_back(static_cast<std::uint8_t>(c));
+  put_le(wave, 16, 4);
+  put_le(wave, 1, 2);
+  put_le(wave, channels, 2);
+  put_le(wave, rate, 4);
+  put_le(wave, rate * channels * sample_bytes, 4);
+  put_le(wave, channels * sample_bytes, 2);
+  put_le(wave, bits, 2);
+  for (char c : std::string("data")) wave.push_back(static_cast<std::uint8_t>(c));
+  put_le(wave, data_length, 4);
+  for (int sample : samples) put_le(wave, static_cast<std::uint32_t>(sample), static_cast<int>(sample_bytes));
+  return wave;
+}
+
+bytes wave_samples(const bytes& wave) {
+  if (wave.size() < 44) throw std::runtime_error("not a canonical WAVE file");
+  return bytes(wave.begin() + 44, wave.end());
+}
+
+double snr_db(const bytes& reference, const bytes& decoded) {
+  if (reference.size() != decoded.size()) throw std::runtime_error("lengths differ");
+  double signal = 0;
+  double noise = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    const double r = reference[i] - 128.0;
+    const double e = static_cast<double>(reference[i]) - decoded[i];
+    signal += r * r;
+    noise += e * e;
+  }
+  if (noise == 0) return INFINITY;
+  return 10 * std::log10(signal / noise);
+}
+
+}  // namespace zovik::testing

@@ -51,3 +51,24 @@ run_result run_program(const std::string& program, const std::vector<std::string
                        const std::filesystem::path& cwd);
 
 }  // namespace zovik::testing
+
+namespace zovik::testing {
+
+// Packs a string of '0' and '1' (other characters ignored) into bytes, first
+// bit in bit 7, the last byte completed with 0 bits.
+bytes from_bits(const std::string& bits);
+
+// A canonical PCM WAVE file (44-byte header, written out field by field)
+// holding `samples`: bytes for 1 to 8 bits, little-endian 16-bit words
+// otherwise, channels interleaved as given.
+bytes pcm_wave(const std::vector<int>& samples, std::uint32_t rate, unsigned channels, unsigned bits);
+
+// The samples of an 8-bit mono file written by pcm_wave or by the decoder:
+// the bytes behind the 44-byte header.
+bytes wave_samples(const bytes& wave);
+
+// Signal-to-noise ratio in dB of `decoded` against `reference`, both 8-bit
+// values around 128.
+double snr_db(const bytes& reference, const bytes& decoded);
+
+}  // namespace zovik::testing

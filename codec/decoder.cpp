@@ -1,0 +1,105 @@
+#include "codec/decoder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "codec/block_buffer.h"
+#include "codec/progress.h"
+#include "codec/quantise.h"
+#include "codec/stream_header.h"
+#include "coding/bity.h"
+#include "coding/block_coding.h"
+#include "frontend/program_state.h"
+#include "transform/cos_tables.h"
+#include "transform/direct_dct.h"
+#include "transform/fast_dct.h"
+#include "wave/wave_writer.h"
+
+namespace zovik {
+
+namespace {
+
+constexpr std::uint16_t fast_window_size = 256;
+
+// A reconstructed sample as an 8-bit value: the real value times 128,
+// rounded down, plus 128, clipped to 0..255. Each step is 16-bit arithmetic,
+// so a reconstruction far above the range wraps round to a low value first.
+std::int16_t to_8bit(fixed sample) {
+  const std::int16_t scaled = wrap16(asr(sample.raw, 3));
+  const std::int16_t shifted = wrap16(scaled + sample_offset);
+  if (shifted > 255) return 255;
+  if (shifted < 0) return 0;
+  return shifted;
+}
+
+// Adds a row's dequantised differences to the running coefficients.
+void accumulate(const std::int16_t* row, fixed* coefficients, std::uint16_t n) {
+  for (std::uint16_t i = 0; i < n; ++i) coefficients[i].raw = wrap_add(coefficients[i].raw, dequantised_step(row[i]));
+}
+
+bool header_is_usable(std::FILE* stream, stream_header& header) {
+  if (!read_stream_header(stream, header)) {
+    std::fputs("Error reading .zk7 header.\n", stderr);
+    return false;
+  }
+  if (!has_zk7_magic(header)) {
+    std::fputs("The input file format is invalid (not .zk7)\n", stderr);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int16_t decode() {
+  stream_header header{};
+  if (!header_is_usable(in_file, header)) return 0;
+  bity reader;
+  reader.attach(in_file, "r");
+  window_size = header.window_size;
+  if (window_size > max_window_size) {
+    std::printf("DCT window size = %d greater than 256\n - format not supported.\n", static_cast<int>(window_size));
+    return 0;
+  }
+
+  const std::uint16_t n = window_size;
+  // syg has two spare elements behind the block.
+  block_buffer<fixed> syg(static_cast<std::size_t>(n) + 2, "syg");
+  if (!syg) return 0;
+  block_buffer<fixed> wDCT(n, "wDCT");  // the running coefficients, zero-filled
+  if (!wDCT) return 0;
+  block_buffer<fixed> wDCT1(n, "wDCT1");
+  if (!wDCT1) return 0;
+  block_buffer<std::int16_t> wejDCT(n, "wejDCT");
+  if (!wejDCT) return 0;
+
+  const wavh output{1, 8, header.sample_count, 0, header.sample_rate};
+  writewavh(out_file, output);
+  std::fputs("Samples generated:\n", stdout);
+  progress_counter progress(n);
+  std::uint32_t written = 0;
+
+  // Rows are read one block ahead: the row whose reading ran into the end of
+  // the stream is the one that is dropped.
+  decode_block(reader, wejDCT.data());
+  while (!reader.at_end()) {
+    progress.show(written);
+    accumulate(wejDCT.data(), wDCT.data(), n);
+    decode_block(reader, wejDCT.data());
+    // The fast inverse destroys its input, so it works on a copy.
+    std::memcpy(wDCT1.data(), wDCT.data(), n * sizeof(fixed));
+    const int transformed = n == fast_window_size ? fast_idct256(wDCT1.data(), syg.data())
+                                                  : direct_idct(wDCT.data(), syg.data());
+    if (transformed == 0) return 0;
+    for (std::uint16_t i = 0; i < n && written < header.sample_count; ++i, ++written)
+      writesample(out_file, output, to_8bit(syg[i]));
+  }
+  progress_counter::show_final(written);
+  for (; written < header.sample_count; ++written) writesample(out_file, output, sample_offset);
+
+  free_cos(n);
+  free_male_cos();
+  return 1;
+}
+
+}  // namespace zovik

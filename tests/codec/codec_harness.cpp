@@ -1,0 +1,70 @@
+#include "codec_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "codec/decoder.h"
+#include "codec/encoder.h"
+#include "frontend/program_state.h"
+
+namespace zovik::testing {
+
+namespace {
+
+template <typename Stage>
+codec_run run_stage(const bytes& input, Stage stage) {
+  std::FILE* in = stream_with(input);
+  std::FILE* out = std::tmpfile();
+  in_file = in;
+  out_file = out;
+  codec_run run;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  run.result = stage();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  run.out = ::testing::internal::GetCapturedStdout();
+  run.err = ::testing::internal::GetCapturedStderr();
+  run.output = stream_content(out);
+  std::fclose(in);
+  std::fclose(out);
+  in_file = nullptr;
+  out_file = nullptr;
+  return run;
+}
+
+}  // namespace
+
+codec_run run_encode(const bytes& wave, std::uint16_t window) {
+  window_size = window;
+  return run_stage(wave, encode);
+}
+
+codec_run run_decode(const bytes& zk7) { return run_stage(zk7, decode); }
+
+bytes zk7_header(std::uint16_t rate, std::uint32_t count, std::uint16_t window, std::uint16_t reserved_a,
+                 std::uint16_t reserved_b) {
+  bytes header = {'K', 'V', 'T', 'z', 'k', '7'};
+  auto put = [&header](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) header.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  put(reserved_a, 2);
+  put(rate, 2);
+  put(count, 4);
+  put(window, 2);
+  put(reserved_b, 2);
+  return header;
+}
+
+bytes mono8(const bytes& samples) {
+  return pcm_wave(std::vector<int>(samples.begin(), samples.end()), 8000, 1, 8);
+}
+
+std::string progress_text(const std::string& title, const std::vector<long>& shown, long last) {
+  std::string text = title;
+  for (long count : shown) text += std::to_string(count) + "\r";
+  return text + std::to_string(last) + "\n";
+}
+
+}  // namespace zovik::testing

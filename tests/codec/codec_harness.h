@@ -1,0 +1,32 @@
+// Runs the encoder and the decoder in process on byte strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace zovik::testing {
+
+struct codec_run {
+  std::int16_t result = -1;  // what encode() or decode() returned
+  bytes output;              // everything written to out_file
+  std::string out;           // standard output
+  std::string err;           // standard error
+};
+
+codec_run run_encode(const bytes& wave, std::uint16_t window);
+codec_run run_decode(const bytes& zk7);
+
+// The .zk7 header, written out field by field.
+bytes zk7_header(std::uint16_t rate, std::uint32_t count, std::uint16_t window, std::uint16_t reserved_a = 0,
+                 std::uint16_t reserved_b = 0);
+
+// An 8-bit mono WAVE file at 8000 Hz holding `samples`.
+bytes mono8(const bytes& samples);
+
+// The progress text for counts shown during a run and the final count.
+std::string progress_text(const std::string& title, const std::vector<long>& shown, long last);
+
+}  // namespace zovik::testing

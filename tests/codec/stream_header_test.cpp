@@ -1,0 +1,50 @@
+#include "codec/stream_header.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace zovik {
+namespace {
+
+TEST(StreamHeader, PacksLittleEndianFieldsInOrder) {
+  stream_header header{};
+  header.magic = zk7_magic;
+  header.reserved_a = 0x0201;
+  header.sample_rate = 0x5622;  // 22050
+  header.sample_count = 0x0a090807;
+  header.window_size = 0x0100;
+  header.reserved_b = 0x0c0b;
+  const stream_header_bytes expected = {'K', 'V', 'T', 'z', 'k', '7', 0x01, 0x02, 0x22,
+                                        0x56, 0x07, 0x08, 0x09, 0x0a, 0x00, 0x01, 0x0b, 0x0c};
+  EXPECT_EQ(pack(header), expected);
+  const stream_header back = unpack(expected);
+  EXPECT_TRUE(has_zk7_magic(back));
+  EXPECT_EQ(back.reserved_a, 0x0201);
+  EXPECT_EQ(back.sample_rate, 22050);
+  EXPECT_EQ(back.sample_count, 0x0a090807u);
+  EXPECT_EQ(back.window_size, 256);
+  EXPECT_EQ(back.reserved_b, 0x0c0b);
+}
+
+TEST(StreamHeader, EveryMagicByteCounts) {
+  for (std::size_t i = 0; i < zk7_magic.size(); ++i) {
+    stream_header header{};
+    header.magic = zk7_magic;
+    header.magic[i] ^= 0x20;
+    EXPECT_FALSE(has_zk7_magic(header)) << i;
+  }
+}
+
+TEST(StreamHeader, ReadingNeedsAllEighteenBytes) {
+  stream_header header{};
+  std::FILE* short_stream = testing::stream_with(testing::bytes(17, 'K'));
+  EXPECT_FALSE(read_stream_header(short_stream, header));
+  std::fclose(short_stream);
+  std::FILE* full_stream = testing::stream_with(testing::bytes(18, 'K'));
+  EXPECT_TRUE(read_stream_header(full_stream, header));
+  std::fclose(full_stream);
+}
+
+}  // namespace
+}  // namespace zovik
