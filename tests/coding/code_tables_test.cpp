@@ -1,0 +1,190 @@
+#include "coding/code_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bit_streams.h"
+
+namespace zovik::testing {
+namespace {
+
+std::string codeword(const code_entry& entry) {
+  std::string bits;
+  for (int bit = entry.length - 1; bit >= 0; --bit) bits += ((entry.code >> bit) & 1) != 0 ? '1' : '0';
+  return bits;
+}
+
+std::vector<std::string> codewords(const code_entry* codebook, int size) {
+  std::vector<std::string> all;
+  for (int s = 0; s < size; ++s) all.push_back(codeword(codebook[s]));
+  return all;
+}
+
+struct value_codebook {
+  const char* name;
+  const code_entry* codes;
+  const value_tree* tree;
+};
+
+const value_codebook value_codebooks[] = {
+    {"low", low_codes, &low_tree},
+    {"middle", middle_codes, &middle_tree},
+    {"high", high_codes, &high_tree},
+};
+
+// The published characteristics of each value codebook.
+struct characteristics {
+  const code_entry* codes;
+  std::string minus_one, zero, plus_one, escape;
+  int longest;
+  std::map<int, int> count_by_length;
+};
+
+void PrintTo(const characteristics& c, std::ostream* os) { *os << "escape " << c.escape; }
+
+class ValueCodebook : public ::testing::TestWithParam<characteristics> {};
+
+TEST_P(ValueCodebook, MatchesItsCharacteristics) {
+  const characteristics& c = GetParam();
+  EXPECT_EQ(codeword(c.codes[127]), c.minus_one);
+  EXPECT_EQ(codeword(c.codes[128]), c.zero);
+  EXPECT_EQ(codeword(c.codes[129]), c.plus_one);
+  EXPECT_EQ(codeword(c.codes[256]), c.escape);
+  std::map<int, int> counts;
+  int longest = 0;
+  for (int s = 0; s < value_symbols; ++s) {
+    ++counts[c.codes[s].length];
+    longest = std::max<int>(longest, c.codes[s].length);
+  }
+  EXPECT_EQ(counts, c.count_by_length);
+  EXPECT_EQ(longest, c.longest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ValueCodebook,
+    ::testing::Values(
+        characteristics{low_codes, "00000", "1101", "1111", "00010011", 12,
+                        {{4, 2}, {5, 7}, {6, 8}, {7, 21}, {8, 57}, {9, 36}, {10, 42}, {11, 52}, {12, 32}}},
+        characteristics{middle_codes, "001", "1", "010", "00010100", 15,
+                        {{1, 1}, {3, 2}, {4, 1}, {5, 3}, {6, 2}, {7, 2}, {8, 5}, {9, 6}, {10, 5}, {11, 3},
+                         {12, 6}, {13, 10}, {14, 5}, {15, 206}}},
+        characteristics{high_codes, "100", "0", "101", "110", 13,
+                        {{1, 1}, {3, 3}, {5, 2}, {8, 2}, {11, 2}, {12, 193}, {13, 54}}}));
+
+// The run codewords exactly as listed, r = 0 .. 25.
+const std::string run_codewords[run_values] = {
+    "0101",  "0100",  "0011",  "0010",   "1001",   "1000",   "1011",   "00001",  "00000",
+    "1100",  "1111",  "1110",  "00011",  "00010",  "01100",  "11010",  "01110",  "11011",
+    "011011", "101010", "011110", "101000", "101001", "011111", "101011", "011010"};
+
+TEST(RunCodebook, MatchesTheListedCodewords) {
+  for (int r = 0; r < run_values; ++r) EXPECT_EQ(codeword(run_codes[r]), run_codewords[r]) << "r = " << r;
+}
+
+// Checked here by plain string comparison and exact integer sums, apart from
+// how the build checks them.
+void expect_complete_prefix_code(const std::vector<std::string>& words) {
+  for (std::size_t a = 0; a < words.size(); ++a)
+    for (std::size_t b = 0; b < words.size(); ++b) {
+      if (a != b) {
+        EXPECT_NE(words[b].substr(0, words[a].size()), words[a]) << a << " begins " << b;
+      }
+    }
+  // Kraft sum in units of 2^-16: exactly 1 means exactly 2^16.
+  std::uint64_t sum = 0;
+  for (const std::string& word : words) sum += std::uint64_t{1} << (16 - word.size());
+  EXPECT_EQ(sum, std::uint64_t{1} << 16);
+}
+
+TEST(Codebooks, AreCompletePrefixCodes) {
+  for (const value_codebook& book : value_codebooks) {
+    SCOPED_TRACE(book.name);
+    expect_complete_prefix_code(codewords(book.codes, value_symbols));
+  }
+  SCOPED_TRACE("run");
+  expect_complete_prefix_code(codewords(run_codes, run_values));
+}
+
+// Each codeword followed by the marker: the walk must end on the symbol and
+// leave the marker as the very next byte, so it took exactly the codeword.
+TEST(DecodeTrees, EverySymbolRoundTripsTakingExactlyItsCodeword) {
+  for (const value_codebook& book : value_codebooks) {
+    for (int symbol = 0; symbol < value_symbols; ++symbol) {
+      const bytes content = written_by([&](bity& writer) {
+        put_symbol(writer, static_cast<std::int16_t>(symbol), book.codes);
+        writer.write(marker, 8);
+      });
+      ASSERT_EQ(bits_of(content), padded(codeword(book.codes[symbol]) + std::string(marker_bits)));
+      bit_source source(content);
+      ASSERT_EQ(get_symbol(source.reader(), *book.tree), symbol) << book.name;
+      ASSERT_EQ(source.reader().read(8), marker) << book.name << " symbol " << symbol;
+    }
+  }
+  for (int r = 0; r < run_values; ++r) {
+    bit_source source(run_codewords[r] + std::string(marker_bits));
+    ASSERT_EQ(get_run(source.reader()), r);
+    ASSERT_EQ(source.reader().read(8), marker) << "r = " << r;
+  }
+}
+
+struct codeword_case {
+  const code_entry* codes;
+  const value_tree* tree;
+  std::int16_t symbol;
+  std::string bits;
+};
+
+TEST(Symbols, WrittenAndReadAsTheirCodewords) {
+  const codeword_case cases[] = {
+      {low_codes, &low_tree, 128, "1101"},
+      {middle_codes, &middle_tree, 128, "1"},
+      {high_codes, &high_tree, 128, "0"},
+      {high_codes, &high_tree, 256, "110"},
+      {low_codes, &low_tree, 256, "00010011"},
+      {middle_codes, &middle_tree, 0, "000101100101101"},
+      // 415/9 and 413/9: the two ends of the low alphabet.
+      {low_codes, &low_tree, 0, "110011111"},
+      {low_codes, &low_tree, 255, "110011101"},
+  };
+  for (const codeword_case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    EXPECT_EQ(bits_written_by([&](bity& writer) { put_symbol(writer, c.symbol, c.codes); }), padded(c.bits));
+    bit_source source(c.bits + std::string(marker_bits));
+    EXPECT_EQ(get_symbol(source.reader(), *c.tree), c.symbol);
+    EXPECT_EQ(source.reader().read(8), marker);
+  }
+}
+
+struct band_case {
+  std::uint16_t n;
+  std::vector<band> bands;  // of coefficients 0 .. n-1
+};
+
+TEST(BandRule, BoundsAreIncludedInTheLowerBand) {
+  const band L = band::low, M = band::middle, H = band::high;
+  const band_case cases[] = {
+      {1, {L}},
+      {2, {L, M}},
+      {3, {L, M, H}},
+      {6, {L, L, M, M, H, H}},
+      // 12/6 = 2 is still low, 12/2 = 6 still middle.
+      {12, {L, L, L, M, M, M, M, H, H, H, H, H}},
+  };
+  for (const band_case& c : cases) {
+    std::vector<band> bands;
+    for (std::uint16_t i = 0; i < c.n; ++i) bands.push_back(band_of(c.n, i));
+    EXPECT_EQ(bands, c.bands) << "N = " << c.n;
+  }
+  // N = 256: 0..42 low, 43..128 middle, 129..255 high.
+  EXPECT_EQ(band_of(256, 42), L);
+  EXPECT_EQ(band_of(256, 43), M);
+  EXPECT_EQ(band_of(256, 128), M);
+  EXPECT_EQ(band_of(256, 129), H);
+  EXPECT_EQ(band_of(256, 255), H);
+}
+
+}  // namespace
+}  // namespace zovik::testing
