@@ -194,7 +194,8 @@ TEST_P(Cli, DecodingWithExtraArgumentsWarnsAndGoesOn) {
 TEST_P(Cli, ExistingOutputIsEmptiedBeforeTheInputIsChecked) {
   put("bad.wav", bytes{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
   put("out.zk7", bytes(100, 0x55));
-  run({"e", "bad", "out"});
+  const testing::run_result result = run({"e", "bad", "out"});
+  EXPECT_EQ(result.status, 1);  // the encoder refused the input
   EXPECT_TRUE(testing::read_file(dir / "out.zk7").empty());
 }
 
