@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codec_harness.h"
 
 namespace zovik::testing {
@@ -104,8 +106,8 @@ TEST(Decoder, StreamCutInItsLastBlockKeepsTheBlocksBefore) {
   // The last byte always holds bits of the last block (the padding is less
   // than a byte), so without it that block is dropped and silence follows.
   const codec_run cut = run_decode(bytes(encoded.begin(), encoded.end() - 1));
-  bytes expected(full.output.begin(), full.output.begin() + 44 + 768);
-  expected.resize(44 + 1000, 128);
+  bytes expected = full.output;
+  std::fill(expected.begin() + 44 + 768, expected.end(), 128);
   EXPECT_EQ(cut.result, 1);
   EXPECT_EQ(cut.output, expected);
   // A count is shown before each block but the first, so the dropped fourth
