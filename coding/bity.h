@@ -98,6 +98,16 @@ inline std::int16_t bity::read(std::int16_t count) {
     report_read_misuse();
     return 0;
   }
+  if (count == 1) {
+    // The step of every tree walk, kept apart so that it stays a shift, a
+    // test and a mask once inlined.
+    mask = static_cast<std::uint16_t>(mask >> 1);
+    if (mask == 0) {
+      fetch_byte();
+      mask = 128;
+    }
+    return (current & mask) != 0 ? 1 : 0;
+  }
   std::uint32_t result = 0;
   int wanted = count;
   while (wanted > 0) {
