@@ -19,6 +19,10 @@
 
 namespace zovik {
 
+// The largest window size a block can have. Outside 1..max_window_size both
+// operations do nothing; their callers never pass such a size.
+inline constexpr std::uint16_t max_window_size = 256;
+
 // Writes the tokens of `block`. For every stretch of zeros the encoder picks
 // the cheapest of single zeros, run tokens and the end token by the code
 // lengths alone; ties go to the single zeros.
