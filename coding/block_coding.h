@@ -19,9 +19,9 @@
 
 namespace zovik {
 
-// The largest window size a block can have. Outside 1..max_window_size both
+// The most coefficients a block can have. Outside 1..max_block_size both
 // operations do nothing; their callers never pass such a size.
-inline constexpr std::uint16_t max_window_size = 256;
+inline constexpr std::uint16_t max_block_size = 256;
 
 // Writes the tokens of `block`. For every stretch of zeros the encoder picks
 // the cheapest of single zeros, run tokens and the end token by the code

@@ -15,7 +15,7 @@ namespace {
 // The decode tree of each coefficient, filled like the encoder's codebooks.
 struct decoder_tables {
   std::uint16_t filled_for = 0;
-  const value_tree* trees[max_window_size];
+  const value_tree* trees[max_block_size];
 
   void fill(std::uint16_t n) {
     for (std::uint16_t k = 0; k < n; ++k) trees[k] = &tree_of(band_of(n, k));
@@ -61,7 +61,7 @@ int decode_escaped(bity& reader, std::int16_t* block, int i, int n) {
 
 void decode_block(bity& reader, std::int16_t* block) {
   const std::uint16_t n = window_size;
-  if (n < 1 || n > max_window_size) return;
+  if (n < 1 || n > max_block_size) return;
   if (decoder.filled_for != n) decoder.fill(n);
 
   int i = 0;

@@ -19,8 +19,8 @@ constexpr std::int16_t largest_literal = 255;  // values 0..255 have codewords
 // same for a whole run; filled again should it ever differ.
 struct encoder_tables {
   std::uint16_t filled_for = 0;
-  const code_entry* codes[max_window_size];
-  std::int32_t zero_cost_before[max_window_size + 1];  // sum of zero lengths of 0..k-1
+  const code_entry* codes[max_block_size];
+  std::int32_t zero_cost_before[max_block_size + 1];  // sum of zero lengths of 0..k-1
 
   void fill(std::uint16_t n) {
     zero_cost_before[0] = 0;
@@ -105,7 +105,7 @@ int code_zeros(bity& writer, int c, int j, int n) {
 
 void code_block(bity& writer, const std::int16_t* block) {
   const std::uint16_t n = window_size;
-  if (n < 1 || n > max_window_size) return;
+  if (n < 1 || n > max_block_size) return;
   if (encoder.filled_for != n) encoder.fill(n);
 
   int c = 0;
