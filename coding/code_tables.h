@@ -58,7 +58,7 @@ inline void put_symbol(bity& writer, std::int16_t symbol, const code_entry* code
 // symbol in the stream are read by the block decoder itself. The trees are
 // complete, so every walk ends within the longest codeword.
 template <int Symbols>
-inline std::int16_t walk(bity& reader, const decode_tree<Symbols>& tree) {
+inline std::int16_t walk_tree(bity& reader, const decode_tree<Symbols>& tree) {
   int node = decode_tree<Symbols>::root;
   do {
     const tree_node& here = tree.at(node);
@@ -68,9 +68,9 @@ inline std::int16_t walk(bity& reader, const decode_tree<Symbols>& tree) {
 }
 
 // A value symbol, 0..256.
-inline std::int16_t get_symbol(bity& reader, const value_tree& tree) { return walk(reader, tree); }
+inline std::int16_t get_symbol(bity& reader, const value_tree& tree) { return walk_tree(reader, tree); }
 
 // A run value, 0..25 (1..26 zeros).
-inline std::int16_t get_run(bity& reader) { return walk(reader, run_tree); }
+inline std::int16_t get_run(bity& reader) { return walk_tree(reader, run_tree); }
 
 }  // namespace zovik
