@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "transform/cos_columns.h"
+#include "transform/cos_copies.h"
 #include "transform/table_memory.h"
 
 namespace zovik {
@@ -15,9 +15,11 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// The column-major copy of `cos` for the direct transforms, and the size both
-// were built for (which bounds what free_cos may touch).
-fixed* cos_by_column = nullptr;
+// The 16-bit copies of `cos` for the direct transforms, rows first, then
+// columns, in one block; and the size the tables were built for (which bounds
+// what free_cos may touch).
+std::int16_t* cos_copies = nullptr;
+std::int16_t* cos_by_column = nullptr;
 std::uint16_t cos_size = 0;
 
 // Zero-filled array of n `fixed` values, null on failure.
@@ -36,18 +38,25 @@ bool allocate_cos(std::uint16_t n) {
     cos[j] = zeroed_fixed(n);
     if (cos[j] == nullptr) return false;
   }
-  cos_by_column = zeroed_fixed(std::size_t{n} * n);
-  return cos_by_column != nullptr;
+  const std::size_t copy_size = std::size_t{n} * std::size_t(detail::padded_length(n));
+  cos_copies = static_cast<std::int16_t*>(detail::zeroed_table(2 * copy_size, sizeof(std::int16_t)));
+  if (cos_copies == nullptr) return false;
+  cos_by_column = cos_copies + copy_size;
+  return true;
 }
 
 // Each angle is evaluated in exactly this order: for the entries that lie on
 // a multiple of 1/1024 the last bit of the double decides the truncation.
 void fill_cos(std::uint16_t n) {
+  const std::size_t stride = std::size_t(detail::padded_length(n));
   for (int j = 0; j < n; ++j) {
     for (int k = 0; k < n; ++k) {
       const fixed value(std::cos(((j * 2.0 + 1) * k * pi) / (n * 2.0)));
       cos[j][k] = value;
-      cos_by_column[std::size_t(k) * n + j] = value;
+      // |cos| <= 1, so the raw value lies in -1024 to 1024.
+      const auto raw16 = static_cast<std::int16_t>(value.raw);
+      cos_copies[std::size_t(j) * stride + k] = raw16;
+      cos_by_column[std::size_t(k) * stride + j] = raw16;
     }
   }
 }
@@ -71,8 +80,9 @@ void free_cos(std::uint16_t /*n*/) {
   if (cos == nullptr) return;
   for (std::uint16_t j = 0; j < cos_size; ++j) detail::release_table(cos[j]);
   detail::release_table(cos);
-  detail::release_table(cos_by_column);
+  detail::release_table(cos_copies);
   cos = nullptr;
+  cos_copies = nullptr;
   cos_by_column = nullptr;
   cos_size = 0;
 }
@@ -95,7 +105,10 @@ void free_male_cos() {
 
 namespace detail {
 
-const fixed* cos_column(int i) { return cos_by_column + std::size_t(i) * cos_size; }
+const std::int16_t* cos_row(int j) { return cos_copies + std::size_t(j) * std::size_t(padded_length(cos_size)); }
+const std::int16_t* cos_column(int i) {
+  return cos_by_column + std::size_t(i) * std::size_t(padded_length(cos_size));
+}
 
 }  // namespace detail
 

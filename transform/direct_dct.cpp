@@ -1,9 +1,10 @@
 #include "transform/direct_dct.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "frontend/program_state.h"
-#include "transform/cos_columns.h"
+#include "transform/cos_copies.h"
 #include "transform/cos_tables.h"
 
 namespace zovik {
@@ -12,30 +13,70 @@ constinit const fixed fixed_two = fixed(2.0);
 
 namespace {
 
-// The raw value of the product a * b (low 32 bits, arithmetic shift by 10),
-// written on raw values so that the loops below vectorise.
-inline std::int32_t product_raw(std::int32_t a, std::int32_t b) { return asr(wrap_mul(a, b), 10); }
+// The largest block: the sample copy below lives on the stack.
+constexpr int max_block = 256;
 
-// Sum over k of the rounded products a[k] * b[k], modulo 2^32. The sum of
-// wrapped values does not depend on its order, so it is split into
-// independent lanes that the compiler can keep in vector registers.
-std::int32_t sum_of_products(const fixed* a, const fixed* b, int n) {
-  constexpr int lanes = 8;
-  std::int32_t lane_sum[lanes] = {};
-  int k = 0;
-  for (; k + lanes <= n; k += lanes) {
-    for (int l = 0; l < lanes; ++l)
-      lane_sum[l] = wrap_add(lane_sum[l], product_raw(a[k + l].raw, b[k + l].raw));
-  }
+bool fits_16_bits(std::int32_t v) {
+  return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
+}
+
+// Every product below is the raw value of the fixed product a * c: the low 32
+// bits of a.raw * c.raw shifted right arithmetically by 10. With a in 16 bits
+// and |c| <= 1024 the full product is below 2^25 and needs no wrapping, and a
+// sum of at most 256 such terms stays below 2^23: plain int arithmetic is
+// exact, and it vectorises as 16-bit multiplies. Both arrays are padded with
+// zeros to whole vectors (padded_length), which add nothing.
+std::int32_t sum_of_products_16(const std::int16_t* a, const std::int16_t* c, int n) {
+  const int length = detail::padded_length(n);
   std::int32_t sum = 0;
-  for (; k < n; ++k) sum = wrap_add(sum, product_raw(a[k].raw, b[k].raw));
-  for (int l = 0; l < lanes; ++l) sum = wrap_add(sum, lane_sum[l]);
+  for (int k = 0; k < length; ++k) sum += (std::int32_t{a[k]} * c[k]) >> 10;
   return sum;
 }
 
-// y[k] += c * column[k] for k < n, each product rounded on its own.
-void add_scaled_column(fixed c, const fixed* column, fixed* y, int n) {
-  for (int k = 0; k < n; ++k) y[k].raw = wrap_add(y[k].raw, product_raw(c.raw, column[k].raw));
+// The same for values of any size: wrapping products and sums.
+std::int32_t sum_of_products_32(const fixed* a, const std::int16_t* c, int n) {
+  std::int32_t sum = 0;
+  for (int k = 0; k < n; ++k) sum = wrap_add(sum, asr(wrap_mul(a[k].raw, c[k]), 10));
+  return sum;
+}
+
+// y[k] += a * c[k] for k < n, each product rounded on its own. The sums wrap,
+// since y may hold anything the other coefficients have added.
+void add_scaled_column(fixed a, const std::int16_t* c, fixed* y, int n) {
+  for (int k = 0; k < n; ++k) y[k].raw = wrap_add(y[k].raw, asr(wrap_mul(a.raw, c[k]), 10));
+}
+
+// Copies v to 16 bits, padded with zeros to whole vectors, if every value
+// fits; false (and v16 partly written) otherwise.
+bool narrowed(const fixed* v, int n, std::int16_t* v16) {
+  for (int k = 0; k < n; ++k) {
+    if (!fits_16_bits(v[k].raw)) return false;
+    v16[k] = static_cast<std::int16_t>(v[k].raw);
+  }
+  for (int k = n; k < detail::padded_length(n); ++k) v16[k] = 0;
+  return true;
+}
+
+// The raw sums S_i = sum over k of x[k] * cos[k][i] for i < n, each along a
+// contiguous column. Blocks of samples, as the encoder makes them, take the
+// 16-bit path.
+void column_sums(const fixed* x, int n, std::int32_t* sums) {
+  std::int16_t x16[max_block];
+  if (narrowed(x, n, x16)) {
+    for (int i = 0; i < n; ++i) sums[i] = sum_of_products_16(x16, detail::cos_column(i), n);
+  } else {
+    for (int i = 0; i < n; ++i) sums[i] = sum_of_products_32(x, detail::cos_column(i), n);
+  }
+}
+
+// Fewer non-zero coefficients than this share of N (in quarters) make the
+// column-by-column inverse, which skips them, cheaper than the row sums.
+constexpr int dense_quarters = 1;
+
+int non_zero_count(const fixed* X, int n) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) count += X[i] != fixed(0);
+  return count;
 }
 
 }  // namespace
@@ -43,11 +84,10 @@ void add_scaled_column(fixed c, const fixed* column, fixed* y, int n) {
 int direct_dct(const fixed* x, fixed* X) {
   const std::int16_t n = static_cast<std::int16_t>(window_size);
   if (!make_cos(window_size)) return 0;
+  std::int32_t sums[max_block];
+  column_sums(x, n, sums);
   const fixed block_size(n);
-  for (int i = 0; i < n; ++i) {
-    const fixed acc = fixed::from_raw(sum_of_products(x, detail::cos_column(i), n));
-    X[i] = (fixed_two * acc) / block_size;
-  }
+  for (int i = 0; i < n; ++i) X[i] = (fixed_two * fixed::from_raw(sums[i])) / block_size;
   // The first coefficient carries weight 1/N rather than 2/N.
   X[0] = X[0] / fixed_two;
   return 1;
@@ -56,6 +96,13 @@ int direct_dct(const fixed* x, fixed* X) {
 int direct_idct(const fixed* X, fixed* x) {
   const std::int16_t n = static_cast<std::int16_t>(window_size);
   if (!make_cos(window_size)) return 0;
+  // A dense block of 16-bit coefficients: each sample is one sum along a
+  // contiguous row; the zero coefficients add floor(0) = 0 to it.
+  std::int16_t X16[max_block];
+  if (4 * non_zero_count(X, n) > dense_quarters * n && narrowed(X, n, X16)) {
+    for (int k = 0; k < n; ++k) x[k] = fixed::from_raw(sum_of_products_16(X16, detail::cos_row(k), n));
+    return 1;
+  }
   for (int k = 0; k < n; ++k) x[k] = fixed(0.0);
   for (int i = 0; i < n; ++i) {
     // A zero coefficient adds nothing; skipping it is the inverse's shortcut.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "transform/cos_tables.h"
 #include "transform_fixture.h"
 
 namespace zovik {
@@ -174,6 +177,63 @@ TEST_P(direct_accuracy, RoundTripStaysWithinTheSumOfBothBounds) {
       EXPECT_GT(back[k].raw - x[k].raw, -Z - E - carried) << "k = " << k;
       EXPECT_LT(back[k].raw - x[k].raw, E + carried) << "k = " << k;
     }
+  }
+}
+
+// The sums written out plainly, as the transforms define them, over the
+// public table and with the fixed operators: the transforms may arrange
+// their loops for speed, but every value must come out the same.
+std::vector<fixed> plain_dct(const std::vector<fixed>& x) {
+  const int n = int(x.size());
+  std::vector<fixed> X(n);
+  for (int i = 0; i < n; ++i) {
+    fixed acc(0.0);
+    for (int k = 0; k < n; ++k) acc += x[k] * cos[k][i];
+    X[i] = (fixed_two * acc) / fixed(n);
+  }
+  X[0] = X[0] / fixed_two;
+  return X;
+}
+
+std::vector<fixed> plain_idct(const std::vector<fixed>& X) {
+  const int n = int(X.size());
+  std::vector<fixed> x(n, fixed(0.0));
+  for (int i = 0; i < n; ++i) {
+    if (X[i] == fixed(0)) continue;
+    for (int k = 0; k < n; ++k) x[k] += X[i] * cos[k][i];
+  }
+  return x;
+}
+
+// Values of every size the transforms treat differently: 16-bit blocks, a
+// block with one value beyond 16 bits, values whose products and sums wrap,
+// and sparse blocks (a few non-zero values).
+std::vector<fixed> mixed_block(std::mt19937& rng, int n, int kind) {
+  std::uniform_int_distribution<std::int32_t> small(-32768, 32767), any(INT32_MIN, INT32_MAX);
+  std::vector<fixed> v(n, fixed(0));
+  for (int k = 0; k < n; ++k) {
+    switch (kind) {
+      case 0: v[k] = fixed::from_raw(small(rng)); break;
+      case 1: v[k] = fixed::from_raw(k == n / 2 ? 32768 : small(rng)); break;
+      case 2: v[k] = fixed::from_raw(any(rng)); break;
+      case 3: v[k] = fixed::from_raw(k % 7 == 3 ? small(rng) : 0); break;
+    }
+  }
+  return v;
+}
+
+TEST_P(direct_accuracy, EveryValueIsTheSumOfItsRoundedProducts) {
+  const int n = GetParam();
+  use_window_size(std::uint16_t(n));
+  ASSERT_EQ(make_cos(std::uint16_t(n)), 1);
+  std::mt19937 rng(n + 3000);
+  for (int kind = 0; kind < 4; ++kind) {
+    const auto v = mixed_block(rng, n, kind);
+    std::vector<fixed> out(n);
+    ASSERT_EQ(direct_dct(v.data(), out.data()), 1);
+    EXPECT_EQ(out, plain_dct(v)) << "forward, kind " << kind;
+    ASSERT_EQ(direct_idct(v.data(), out.data()), 1);
+    EXPECT_EQ(out, plain_idct(v)) << "inverse, kind " << kind;
   }
 }
 

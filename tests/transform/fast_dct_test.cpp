@@ -12,6 +12,7 @@
 
 #include "transform/cos_tables.h"
 #include "transform/direct_dct.h"
+#include "transform/program_plan.h"
 #include "transform_fixture.h"
 
 namespace zovik {
@@ -168,6 +169,46 @@ TEST_F(fast_dct_test, TheInterpreterRunsEachOperationAsWritten) {
     ASSERT_EQ(run_program(c.words.data(), S.data(), D.data()), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << c.name;
     EXPECT_EQ(raw_values(D.data(), 4), c.D) << c.name;
+
+    // The decoded plan, which the fast transforms run, does the same.
+    for (int i = 0; i < 256; ++i) S[i] = fixed::from_raw(100 * i), D[i] = fixed::from_raw(-1);
+    const detail::program_plan plan(c.words.data());
+    ASSERT_TRUE(plan.usable());
+    ::testing::internal::CaptureStderr();
+    plan.run(S.data(), D.data());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << "plan: " << c.name;
+    EXPECT_EQ(raw_values(D.data(), 4), c.D) << "plan: " << c.name;
+  }
+}
+
+// A pass that writes one entry twice: the later write must win, so the plan
+// may not gather the two writes' codes out of order.
+TEST_F(fast_dct_test, APlanKeepsTheOrderOfWritesToOneEntry) {
+  const std::vector<std::int16_t> words = {3, 0, 1, 2, 1, 0, 4, 1, 2, 1, 2, 1, 2, 0};
+  // add D0 = 300, copy D0 = 0 (wins), sub D1 = 100, move D1 = S2 = 200 (wins)
+  for (int i = 0; i < 256; ++i) S[i] = fixed::from_raw(100 * i);
+  const detail::program_plan plan(words.data());
+  plan.run(S.data(), D.data());
+  EXPECT_EQ(raw_values(D.data(), 2), (std::vector<std::int32_t>{0, 200}));
+}
+
+// The fast transforms run the stored programs through their plans; the
+// word-by-word interpreter must leave both arrays exactly alike.
+TEST_F(fast_dct_test, PlansAndTheWordInterpreterAgree) {
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<std::int32_t> any(-(1 << 20), 1 << 20);
+  for (const auto* program : {&dct256_program, &idct256_program}) {
+    ASSERT_TRUE(detail::program_plan(program->data()).usable());
+    for (int block = 0; block < 5; ++block) {
+      for (auto& v : S) v = fixed::from_raw(any(rng));
+      auto S_words = S, D_words = constant(0);
+      ASSERT_EQ(run_program(program->data(), S_words.data(), D_words.data()), 1);
+      ASSERT_EQ(program == &dct256_program ? fast_dct256(S.data(), D.data()) : fast_idct256(S.data(), D.data()), 1);
+      if (program == &dct256_program)
+        for (auto& d : D_words) d = fixed(2.0 / 256) * d;
+      EXPECT_EQ(S, S_words);
+      EXPECT_EQ(D, D_words);
+    }
   }
 }
 
