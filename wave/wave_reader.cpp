@@ -152,7 +152,7 @@ const char* wav_error_text(std::int16_t code) {
   // digits, so one followed by a letter a-f ends its literal.
   static const char* const texts[] = {
       "Format .wav OK",
-      "B\x88\xA5" "d odczytu pliku",
+      ("B\x88\xA5" "d odczytu pliku"),
       "To nie jest format RIFF",
       "To nie jest format WAVE",
       "To nie jest format fmtWAVE",
