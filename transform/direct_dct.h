@@ -5,6 +5,8 @@
 // inverse: x[k] = sum X[i] cos((2k+1) i pi / 2N), which undoes the forward
 // transform without further scaling. N is read from `window_size` on every
 // call; both arrays hold N values, belong to the caller and must be distinct.
+// `cos`, built by the first call, serves the window size it was built for: a
+// caller that changes window_size releases it first (free_cos).
 #pragma once
 
 #include "transform/fixed.h"

@@ -150,6 +150,16 @@ TEST(InverseProgram, EndsWithTheFirstSplitPassReversed) {
   EXPECT_EQ(idct256_program[program.end_word], 0);
 }
 
+// Transposing moves each synchronisation one pass along: inverse pass k
+// (the transpose of forward pass 50 - k) ends as forward pass 49 - k did.
+TEST(InverseProgram, EachPassEndsWithTheSynchronisationOfTheForwardPassBefore) {
+  const parsed_program forward = parse(dct256_program), inverse = parse(idct256_program);
+  for (int k = 0; k < 50; ++k) {
+    EXPECT_EQ(inverse.passes[k].back(), forward.passes[49 - k].back()) << "inverse pass " << k;
+    EXPECT_EQ(inverse.passes[k].size(), forward.passes[50 - k].size() - (k == 0 ? -1 : 0)) << k;
+  }
+}
+
 // The programs run in double precision with exact cosines: the forward one
 // must be the DCT-II with its first coefficient weighted by 1/sqrt(2), the
 // inverse one its transpose. This checks every operand of every word.

@@ -151,6 +151,13 @@ TEST_F(fast_dct_test, TheInterpreterRunsEachOperationAsWritten) {
       {"rotate", {8, 3, 1, 2, 512, 1, 0}, {-1, -1, -1, -100 + 199}, ""},
       // -1024 * 100 = -102400 exactly; 1023 * -100 = -99.9 rounds down to -100
       {"rotate rounds down", {4, 0, 0, 1, 11, 0, 0, 8, 1, 0, 0, 512, 1, 0}, {-100, 100 - 100, -1, -1}, ""},
+      // 1023 * 100 / 1024 = 99.9 and 1023 * 200 / 1024 = 199.8, both rounded down
+      {"rotate rounds both products down", {8, 3, 1, 2, 1, 1, 0}, {-1, -1, -1, 99 + 199}, ""},
+      // D0 = 0 - 700; then 1023 * -700 / 1024 = -699.3 twice, each down to -700
+      {"negative products round toward minus infinity",
+       {4, 0, 0, 7, 11, 0, 0, 8, 1, 0, 0, 1, 1, 0},
+       {-700, -1400, -1, -1},
+       ""},
       {"sync range then read back", {3, 0, 1, 2, 11, 0, 0, 2, 1, 0, 0}, {300, 300, -1, -1}, ""},
       {"empty range copies nothing", {3, 0, 1, 2, 11, 1, 0, 2, 1, 0, 0}, {300, 0, -1, -1}, ""},
       {"sync all", {3, 3, 1, 2, 10, 2, 0, 3, 0}, {300, -1, -1, 300}, ""},
