@@ -37,6 +37,25 @@ void accumulate(const std::int16_t* row, fixed* coefficients, std::uint16_t n) {
   for (std::uint16_t i = 0; i < n; ++i) coefficients[i].raw = wrap_add(coefficients[i].raw, dequantised_step(row[i]));
 }
 
+// The decoder's output is always 8-bit mono, where one sample is one byte:
+// a block goes out as one write of its bytes instead of a stream call per
+// sample. Samples beyond `room` are dropped. Returns the samples written.
+std::uint32_t write_samples(const fixed* block, std::uint16_t n, std::uint32_t room) {
+  std::uint8_t bytes[max_window_size];
+  const std::uint16_t count = room < n ? static_cast<std::uint16_t>(room) : n;
+  for (std::uint16_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(to_8bit(block[i]));
+  std::fwrite(bytes, 1, count, out_file);
+  return count;
+}
+
+// Pads the output with `count` samples of silence.
+void write_silence(std::uint32_t count) {
+  std::uint8_t silence[4096];
+  std::memset(silence, sample_offset, sizeof silence);
+  for (; count > sizeof silence; count -= sizeof silence) std::fwrite(silence, 1, sizeof silence, out_file);
+  std::fwrite(silence, 1, count, out_file);
+}
+
 bool header_is_usable(std::FILE* stream, stream_header& header) {
   if (!read_stream_header(stream, header)) {
     std::fputs("Error reading .zk7 header.\n", stderr);
@@ -73,7 +92,7 @@ std::int16_t decode() {
   block_buffer<std::int16_t> wejDCT(n, "wejDCT");
   if (!wejDCT) return 0;
 
-  const wavh output{1, 8, header.sample_count, 0, header.sample_rate};
+  const wavh output{1, 8, header.sample_count, 0, header.sample_rate};  // 8-bit mono
   writewavh(out_file, output);
   std::fputs("Samples generated:\n", stdout);
   progress_counter progress(n);
@@ -91,11 +110,10 @@ std::int16_t decode() {
     const int transformed = n == fast_window_size ? fast_idct256(wDCT1.data(), syg.data())
                                                   : direct_idct(wDCT.data(), syg.data());
     if (transformed == 0) return 0;
-    for (std::uint16_t i = 0; i < n && written < header.sample_count; ++i, ++written)
-      writesample(out_file, output, to_8bit(syg[i]));
+    written += write_samples(syg.data(), n, header.sample_count - written);
   }
   progress_counter::show_final(written);
-  for (; written < header.sample_count; ++written) writesample(out_file, output, sample_offset);
+  write_silence(header.sample_count - written);
 
   free_cos(n);
   free_male_cos();

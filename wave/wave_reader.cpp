@@ -45,53 +45,6 @@ bool seek_to(std::FILE* stream, std::uint32_t offset) {
   return std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-// The frame decoders, one per row of the format table. Each byte gets a
-// one-byte read of its own; a frame with any byte missing is dropped whole.
-// getc_unlocked because these run once per sample over whole files.
-
-std::int16_t read_byte_mono(std::FILE* stream) {
-  const int c = getc_unlocked(stream);
-  return c == EOF ? -1 : static_cast<std::int16_t>(c);
-}
-
-std::int16_t read_byte_stereo(std::FILE* stream) {
-  const int first = getc_unlocked(stream);
-  if (first == EOF) return -1;
-  const int second = getc_unlocked(stream);
-  if (second == EOF) return -1;
-  // Both are non-negative, so the division rounds down.
-  return static_cast<std::int16_t>((first + second) / 2);
-}
-
-// A signed 16-bit sample, least significant byte first; false at a missing byte.
-bool read_word(std::FILE* stream, std::int32_t& sample) {
-  const int low = getc_unlocked(stream);
-  if (low == EOF) return false;
-  const int high = getc_unlocked(stream);
-  if (high == EOF) return false;
-  sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-  return true;
-}
-
-// The division truncates toward zero, so the 511 values from -255 to 255
-// all land on the midpoint; with s in [-32768, 32767] the result is 0..255.
-std::int16_t word_to_byte(std::int32_t s) { return static_cast<std::int16_t>(s / 256 + wave_byte_midpoint); }
-
-std::int16_t read_word_mono(std::FILE* stream) {
-  std::int32_t s = 0;
-  if (!read_word(stream, s)) return -1;
-  return word_to_byte(s);
-}
-
-std::int16_t read_word_stereo(std::FILE* stream) {
-  std::int32_t s1 = 0;
-  std::int32_t s2 = 0;
-  if (!read_word(stream, s1) || !read_word(stream, s2)) return -1;
-  // The sum needs 17 bits; halving it truncates toward zero like the
-  // division that follows, and brings it back into the 16-bit range.
-  return word_to_byte((s1 + s2) / 2);
-}
-
 }  // namespace
 
 std::int16_t readwavh(std::FILE* stream, wavh& header) {
@@ -138,13 +91,6 @@ std::int16_t readwavh(std::FILE* stream, wavh& header) {
   header.data_length = data_length;
   header.sample_rate = get_u32le(fmt + fmt_sample_rate);
   return wav_ok;
-}
-
-std::int16_t readsample(std::FILE* stream, const wavh& header) {
-  const bool stereo = header.channels == wave_max_channels;
-  if (header.bits_per_sample <= wave_byte_sample_bits)
-    return stereo ? read_byte_stereo(stream) : read_byte_mono(stream);
-  return stereo ? read_word_stereo(stream) : read_word_mono(stream);
 }
 
 const char* wav_error_text(std::int16_t code) {

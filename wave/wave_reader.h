@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "wave/sample_frames.h"
 #include "wave/wavh.h"
 
 namespace zovik {
@@ -26,9 +27,7 @@ enum : std::int16_t {
 // frame; on any other code `header` is untouched. Prints nothing.
 std::int16_t readwavh(std::FILE* stream, wavh& header);
 
-// The next sample frame as a value from 0 to 255, or -1 when any byte of the
-// frame cannot be read. Reads on past the data chunk to the end of the file.
-std::int16_t readsample(std::FILE* stream, const wavh& header);
+// `readsample` is in wave/sample_frames.h, to be inlined into the codec loops.
 
 // A constant one-line text (code page 852) for a readwavh result code.
 const char* wav_error_text(std::int16_t code);

@@ -53,27 +53,6 @@ void fill_header(std::uint8_t* out, const wavh& header) {
   put_u32le(out + 40, data_length);
 }
 
-bool put_byte(std::FILE* stream, std::uint8_t byte) { return putc_unlocked(byte, stream) != EOF; }
-
-bool put_word(std::FILE* stream, std::int16_t word) {
-  const auto bits = static_cast<std::uint16_t>(word);
-  return put_byte(stream, static_cast<std::uint8_t>(bits)) &&
-         put_byte(stream, static_cast<std::uint8_t>(bits >> 8));
-}
-
-// The value's low 8 bits with the bits below the sample width cleared, so
-// narrow formats carry their sample in the top bits of the byte.
-std::uint8_t byte_sample(std::int16_t value, unsigned bits_per_sample) {
-  const unsigned mask = 0xFFu << (wave_byte_sample_bits - bits_per_sample);
-  return static_cast<std::uint8_t>(static_cast<unsigned>(value) & mask);
-}
-
-// (value - 128) scaled up to the sample width, everything kept to 16 bits.
-std::int16_t word_sample(std::int16_t value, unsigned bits_per_sample) {
-  const std::int16_t centred = wrap16(std::int32_t{value} - wave_byte_midpoint);
-  return wrap16(wrap_shl(centred, bits_per_sample - wave_byte_sample_bits));
-}
-
 }  // namespace
 
 std::int16_t writewavh(std::FILE* stream, const wavh& header) {
@@ -84,19 +63,6 @@ std::int16_t writewavh(std::FILE* stream, const wavh& header) {
   std::uint8_t bytes[wave_header_size];
   fill_header(bytes, header);
   return std::fwrite(bytes, wave_header_size, 1, stream) == 1 ? 1 : 0;
-}
-
-std::int16_t writesample(std::FILE* stream, const wavh& header, std::int16_t value) {
-  const bool stereo = header.channels == wave_max_channels;
-  bool written = false;
-  if (header.bits_per_sample <= wave_byte_sample_bits) {
-    const std::uint8_t byte = byte_sample(value, header.bits_per_sample);
-    written = put_byte(stream, byte) && (!stereo || put_byte(stream, byte));
-  } else {
-    const std::int16_t word = word_sample(value, header.bits_per_sample);
-    written = put_word(stream, word) && (!stereo || put_word(stream, word));
-  }
-  return written ? 0 : -1;
 }
 
 }  // namespace zovik

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "wave/sample_frames.h"
 #include "wave/wavh.h"
 
 namespace zovik {
@@ -19,9 +20,6 @@ inline constexpr std::size_t wave_header_size = 44;
 // the program ends with status 1 before anything is written.
 std::int16_t writewavh(std::FILE* stream, const wavh& header);
 
-// Writes `value` (0 to 255, 128 is silence) as one frame in the header's
-// format. Returns 0, or -1 at the first failed write. Trusts that writewavh
-// accepted `header`.
-std::int16_t writesample(std::FILE* stream, const wavh& header, std::int16_t value);
+// `writesample` is in wave/sample_frames.h, to be inlined into the codec loops.
 
 }  // namespace zovik
