@@ -1,8 +1,12 @@
 #include "frontend/run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -109,6 +113,19 @@ bool close_files() {
   return written;
 }
 
+// Readies the process for its files. Descriptors 0 to 2 that the caller left
+// closed are opened on /dev/null: otherwise the files opened later would take
+// their numbers, and the progress text printed on standard output would land
+// in the output file. A write beyond the file size limit is made to fail like
+// any other write, and so be reported, rather than to end the process.
+void prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);  // takes the lowest free number
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 int usage_failure(const char* message) {
   std::fputs(message, stderr);
   print_usage(stderr);
@@ -121,6 +138,7 @@ int run(int argc, char** argv, deliverable which) {
   const auto count = static_cast<std::int16_t>(std::min(argc, INT16_MAX));
   const char* const* arguments = argv;
 
+  prepare_process();
   print_banner(which);
   if (wants_help(count, arguments)) {
     print_usage(stdout);

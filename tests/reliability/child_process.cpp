@@ -1,0 +1,88 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zovik::testing {
+
+namespace {
+
+std::string slurp(const std::filesystem::path& path) {
+  const bytes content = read_file(path);
+  return std::string(content.begin(), content.end());
+}
+
+// Drops root's privileges for user nobody; false when that is impossible.
+bool become_nobody() {
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return false;
+  return setgroups(0, nullptr) == 0 && setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) == 0 &&
+         setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) == 0;
+}
+
+// The exit status of a child that could not be set up as asked.
+constexpr int setup_failed = 125;
+
+}  // namespace
+
+run_result run_under(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd, const child_conditions& conditions) {
+  temp_dir capture;
+  const std::string out_path = (capture / "stdout").string();
+  const std::string err_path = (capture / "stderr").string();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(setup_failed);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(in);
+    close(out);
+    close(err);
+    for (int fd : conditions.closed) close(fd);
+    const rlimit limit{conditions.file_size_limit, conditions.file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(setup_failed);
+    if (conditions.as_nobody && geteuid() == 0 && !become_nobody()) _exit(setup_failed);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(setup_failed);
+  }
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  run_result result;
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  const auto is_closed = [&conditions](int fd) {
+    return std::find(conditions.closed.begin(), conditions.closed.end(), fd) != conditions.closed.end();
+  };
+  if (!is_closed(1)) result.out = slurp(out_path);
+  if (!is_closed(2)) result.err = slurp(err_path);
+  return result;
+}
+
+std::string why_no_unprivileged_run(const std::string& program) {
+  if (geteuid() != 0) return "";
+  if (getpwnam("nobody") == nullptr) return "there is no user nobody";
+  temp_dir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  child_conditions conditions;
+  conditions.as_nobody = true;
+  const run_result help = run_under(program, {"h"}, dir.path(), conditions);
+  if (help.status != 1 || help.out.empty())
+    return "user nobody cannot run " + program + " (status " + std::to_string(help.status) + ")";
+  return "";
+}
+
+}  // namespace zovik::testing

@@ -1,0 +1,35 @@
+// Running a built program under conditions that the shared helpers do not
+// set up: closed standard streams, a file size limit, another user.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace zovik::testing {
+
+struct child_conditions {
+  // Descriptors among 0, 1 and 2 to close, as with `<&-` in the shell. A
+  // closed standard output or error stream is not captured.
+  std::vector<int> closed;
+  // RLIMIT_FSIZE in bytes.
+  rlim_t file_size_limit = RLIM_INFINITY;
+  // Run as the user nobody (when the tests run as root).
+  bool as_nobody = false;
+};
+
+// Runs `program` with `args` in `cwd` under `conditions`. Standard input is
+// empty unless closed.
+run_result run_under(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd, const child_conditions& conditions);
+
+// Why the tests cannot run a program as a user without privileges, or empty
+// when they can: as root the program is started as nobody, which needs
+// that user and a path to the program that nobody may follow.
+std::string why_no_unprivileged_run(const std::string& program);
+
+}  // namespace zovik::testing

@@ -1,0 +1,35 @@
+// Writes the raw value of every entry of the cosine tables to standard
+// output, 4 bytes each, least significant first: `cos` for every window size
+// from 1 to 256, then `male_cos`. Builds whose programs must write the same
+// files must print the same bytes.
+#include <cstdint>
+#include <cstdio>
+
+#include "frontend/program_state.h"
+#include "transform/cos_tables.h"
+
+namespace {
+
+void put(zovik::fixed value) {
+  const auto raw = static_cast<std::uint32_t>(value.raw);
+  const unsigned char bytes[4] = {static_cast<unsigned char>(raw), static_cast<unsigned char>(raw >> 8),
+                                  static_cast<unsigned char>(raw >> 16), static_cast<unsigned char>(raw >> 24)};
+  std::fwrite(bytes, 1, sizeof bytes, stdout);
+}
+
+}  // namespace
+
+int main() {
+  for (std::uint16_t n = 1; n <= 256; ++n) {
+    zovik::window_size = n;
+    if (!zovik::make_cos(n)) return 1;
+    for (std::uint16_t j = 0; j < n; ++j)
+      for (std::uint16_t k = 0; k < n; ++k) put(zovik::cos[j][k]);
+    zovik::free_cos(n);
+  }
+  constexpr std::uint16_t fast_size = 256;
+  if (!zovik::make_male_cos(fast_size)) return 1;
+  for (int j = 0; j <= 4 * fast_size; ++j) put(zovik::male_cos[j]);
+  zovik::free_male_cos();
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

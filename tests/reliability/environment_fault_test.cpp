@@ -1,0 +1,240 @@
+// Faults of the environment rather than of the input: places the program
+// may not write or read, a file size limit, closed standard streams, files
+// beyond 2 GiB, an output that is the input under another name. Each ends
+// with its exact message and status, and nothing the user had is lost.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "codec/codec_harness.h"
+
+namespace zovik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bytes tone(std::size_t count) {
+  bytes samples;
+  for (std::size_t i = 0; i < count; ++i)
+    samples.push_back(static_cast<std::uint8_t>(128 + std::lround(90 * std::sin(i * 0.05) * std::cos(i * 0.0007))));
+  return samples;
+}
+
+// Samples that hardly compress: a linear congruential sequence.
+bytes noise(std::size_t count) {
+  bytes samples;
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < count; ++i) {
+    state = state * 1103515245 + 12345;
+    samples.push_back(static_cast<std::uint8_t>(state >> 16));
+  }
+  return samples;
+}
+
+std::string ending(const std::string& text, std::size_t size) {
+  return text.size() < size ? text : text.substr(text.size() - size);
+}
+
+class EnvironmentFault : public ::testing::Test {
+ protected:
+  std::string program() const { return program_path("zovik402"); }
+  run_result run(const std::vector<std::string>& args, const child_conditions& conditions = {}) {
+    return run_under(program(), args, dir.path(), conditions);
+  }
+  // Makes the input files: in.wav and its encoding in.zk7.
+  void make_inputs(const bytes& samples) {
+    write_file(dir / "in.wav", mono8(samples));
+    ASSERT_EQ(run_program(program(), {"e", "in", "in"}, dir.path()).status, 0);
+    wave = read_file(dir / "in.wav");
+    zk7 = read_file(dir / "in.zk7");
+  }
+  void expect_inputs_kept() {
+    EXPECT_EQ(read_file(dir / "in.wav"), wave);
+    EXPECT_EQ(read_file(dir / "in.zk7"), zk7);
+  }
+  temp_dir dir;
+  bytes wave;
+  bytes zk7;
+};
+
+// ---- Permissions -----------------------------------------------------------
+
+class Permissions : public EnvironmentFault {
+ protected:
+  void SetUp() override {
+    const std::string reason = why_no_unprivileged_run(program());
+    if (!reason.empty()) GTEST_SKIP() << "needs a run without privileges: " << reason;
+    make_inputs(tone(2000));
+    // Open to the unprivileged user that runs the program when the tests
+    // run as root.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    write_file(dir / "keep.zk7", kept_file);
+    write_file(dir / "keep.wav", kept_file);
+    write_file(dir / "secret.wav", wave);
+    for (const char* name : {"keep.zk7", "keep.wav"}) fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir / "secret.wav", fs::perms::none);
+  }
+  void TearDown() override {
+    // Lets the temporary directory be removed whoever runs the tests.
+    std::error_code ignored;
+    fs::permissions(dir / "locked", fs::perms::owner_all, ignored);
+  }
+  run_result run_unprivileged(const std::vector<std::string>& args) {
+    child_conditions conditions;
+    conditions.as_nobody = true;
+    return run(args, conditions);
+  }
+  const bytes kept_file = bytes(300, 0x5a);
+};
+
+TEST_F(Permissions, OutputsThatCannotBeWrittenAreRefusedAndLeftAlone) {
+  struct refused_output {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<refused_output> cases = {
+      {{"e", "in", "locked/out"}, "Error opening output file: locked/out.zk7\n"},
+      {{"d", "in", "locked/out"}, "Error opening output file: locked/out.wav\n"},
+      {{"e", "in", "keep"}, "Error opening output file: keep.zk7\n"},
+      {{"d", "in", "keep"}, "Error opening output file: keep.wav\n"},
+  };
+  for (const refused_output& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    const run_result result = run_unprivileged(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
+    EXPECT_EQ(read_file(dir / "keep.zk7"), kept_file);
+    EXPECT_EQ(read_file(dir / "keep.wav"), kept_file);
+    expect_inputs_kept();
+  }
+}
+
+TEST_F(Permissions, AnInputThatCannotBeReadCreatesNoOutput) {
+  const run_result result = run_unprivileged({"e", "secret", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Error opening input file: secret.wav\n");
+  EXPECT_FALSE(fs::exists(dir / "out.zk7"));
+}
+
+// ---- A file size limit -----------------------------------------------------
+
+// Beyond the limit a write fails. The program must not be killed by the
+// signal that such a write raises by default, but report the failure like
+// any other write error; the output holds the first bytes it would have
+// held without the limit. (The limit applies to the captured standard
+// output too, which stays far below it.)
+TEST_F(EnvironmentFault, AFileSizeLimitIsAReportedWriteError) {
+  make_inputs(noise(8000));
+  constexpr rlim_t limit = 4096;
+  ASSERT_GT(zk7.size(), limit);
+  ASSERT_GT(wave.size(), limit);
+  ASSERT_EQ(run_program(program(), {"d", "in", "whole"}, dir.path()).status, 0);
+  const bytes whole_wave = read_file(dir / "whole.wav");
+  struct limited_run {
+    std::vector<std::string> args;
+    std::string output;
+    const bytes& unlimited;
+  };
+  const std::vector<limited_run> cases = {{{"e", "in", "cut"}, "cut.zk7", zk7}, {{"d", "in", "cut"}, "cut.wav", whole_wave}};
+  for (const limited_run& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    child_conditions conditions;
+    conditions.file_size_limit = limit;
+    const run_result result = run(c.args, conditions);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error writing output file.\n");
+    EXPECT_EQ(ending(result.out, 6), "Done!\n");
+    EXPECT_EQ(read_file(dir / c.output), bytes(c.unlimited.begin(), c.unlimited.begin() + limit));
+    expect_inputs_kept();
+  }
+}
+
+// ---- Closed standard streams -----------------------------------------------
+
+// With standard input and output closed, the files opened next would get
+// their descriptors, and the progress text (several times the size of the
+// standard output buffer here) would be written into the output file. With
+// standard error closed as well, so would a failure message.
+TEST_F(EnvironmentFault, ClosedStandardStreamsDoNotReachTheOutput) {
+  make_inputs(tone(400000));
+  ASSERT_EQ(run_program(program(), {"d", "in", "expected"}, dir.path()).status, 0);
+  const bytes expected_wave = read_file(dir / "expected.wav");
+  write_file(dir / "bad.wav", bytes(100, 'x'));
+  struct closed_run {
+    std::vector<int> closed;
+    std::vector<std::string> args;
+    std::string output;
+    bytes expected;
+  };
+  const std::vector<closed_run> cases = {
+      {{0, 1}, {"e", "in", "out"}, "out.zk7", zk7},
+      {{0, 1}, {"d", "in", "out"}, "out.wav", expected_wave},
+      {{0, 1, 2}, {"e", "in", "all"}, "all.zk7", zk7},
+      {{0, 2}, {"e", "bad", "refused"}, "refused.zk7", {}},
+  };
+  for (const closed_run& c : cases) {
+    SCOPED_TRACE(c.output);
+    child_conditions conditions;
+    conditions.closed = c.closed;
+    const run_result result = run(c.args, conditions);
+    EXPECT_EQ(result.status, c.expected.empty() ? 1 : 0);
+    EXPECT_EQ(read_file(dir / c.output), c.expected);
+    expect_inputs_kept();
+  }
+}
+
+// ---- Files beyond 2 GiB ----------------------------------------------------
+
+// A 3 GiB file (sparse, so it takes no room) of zeros: the program must open
+// it, in the 32-bit build too, and refuse what it reads.
+TEST_F(EnvironmentFault, InputsBeyondTwoGibibytesAreOpened) {
+  constexpr std::uintmax_t size = std::uintmax_t{3} << 30;
+  struct large_input {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<large_input> cases = {
+      {"big.wav", {"e", "big", "out"}, "Bad .wav header => exiting.\n"},
+      {"big.zk7", {"d", "big", "out"}, "The input file format is invalid (not .zk7)\n"},
+  };
+  for (const large_input& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / c.name, {});
+    std::error_code error;
+    fs::resize_file(dir / c.name, size, error);
+    if (error) GTEST_SKIP() << "cannot make a sparse file of 3 GiB here: " << error.message();
+    const run_result result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(fs::file_size(dir / c.name), size);
+  }
+}
+
+// ---- The input under another name ------------------------------------------
+
+TEST_F(EnvironmentFault, AnOutputHardLinkedToTheInputIsRefused) {
+  make_inputs(tone(1000));
+  fs::create_hard_link(dir / "in.wav", dir / "twin.zk7");
+  fs::create_hard_link(dir / "in.zk7", dir / "twin.wav");
+  const std::vector<std::vector<std::string>> cases = {{"e", "in", "twin"}, {"d", "in", "twin"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0]);
+    const run_result result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: input and output are the same file: " + std::string(args[0] == "e" ? "in.wav" : "in.zk7") + "\n");
+    expect_inputs_kept();
+  }
+}
+
+}  // namespace
+}  // namespace zovik::testing
