@@ -25,9 +25,9 @@ echo "32-bit and 64-bit cosine tables identical for every window size"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build64/tools/make_sample" "$work/sample.wav"
-sox -n -r 11025 -b 8 -c 2 "$work/noise8s.wav" synth 3 pinknoise vol 0.5
-sox -n -r 8000 -b 16 -c 1 "$work/tones.wav" synth 2 sine 300 sine 2500 remix - vol 0.9
-sox -n -r 44100 -b 16 -c 2 "$work/sweep.wav" synth 1.5 sine 20-15000
+sox -R -n -r 11025 -b 8 -c 2 "$work/noise8s.wav" synth 3 pinknoise vol 0.5
+sox -R -n -r 8000 -b 16 -c 1 "$work/tones.wav" synth 2 sine 300 sine 2500 remix - vol 0.9
+sox -R -n -r 44100 -b 16 -c 2 "$work/sweep.wav" synth 1.5 sine 20-15000
 
 programs=("$build64/zovik402" "$build64/zovik401" "$build32/zovik402" "$build32/zovik401")
 : >"$work/compared"

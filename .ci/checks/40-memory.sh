@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Constant memory: encoding and decoding thirty minutes of audio must peak at
+# the same resident size as one second, within a few hundred kilobytes
+# (ZOVIK_MEMORY_SLACK_KB, 300 by default). Prints the peaks (GNU time's %M,
+# in kilobytes) and the running times.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=build-rel-64
+slack_kb=${ZOVIK_MEMORY_SLACK_KB:-300}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zovik402 >/dev/null
+program=$build/zovik402
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for length in 1 1800; do
+  sox -R -n -r 22050 -b 16 -c 1 "$work/$length.wav" synth "$length" sine 100-4000 sine 300 remix - vol 0.7
+done
+
+# compare <label> <arguments for 1 s> -- <arguments for 30 min>: runs the
+# program on both, prints the peaks and fails when they differ too much.
+failed=0
+compare() {
+  local label=$1
+  shift
+  local short=() long=()
+  while [ "$1" != -- ]; do short+=("$1"); shift; done
+  shift
+  long=("$@")
+  /usr/bin/time -o "$work/short.time" -f '%M' "$program" "${short[@]}" >/dev/null
+  /usr/bin/time -o "$work/long.time" -f '%M %e' "$program" "${long[@]}" >/dev/null
+  local short_kb long_kb long_s
+  read -r short_kb <"$work/short.time"
+  read -r long_kb long_s <"$work/long.time"
+  printf '%-16s %10s %12s %11s\n' "$label" "$short_kb" "$long_kb" "$long_s"
+  if [ $((long_kb - short_kb)) -gt "$slack_kb" ]; then
+    echo "  the long file needs $((long_kb - short_kb)) KB more than the short one"
+    failed=1
+  fi
+}
+
+printf '%-16s %10s %12s %11s\n' run "1 s (KB)" "30 min (KB)" "30 min (s)"
+for window in 256 100; do
+  compare "encode -ws$window" e -ws$window "$work/1.wav" "$work/1-$window.zk7" \
+    -- e -ws$window "$work/1800.wav" "$work/1800-$window.zk7"
+  compare "decode -ws$window" d "$work/1-$window.zk7" "$work/1-$window.wav" \
+    -- d "$work/1800-$window.zk7" "$work/1800-$window.wav"
+done
+echo "30 min: $(stat -c %s "$work/1800.wav") bytes of 16-bit WAVE at 22050 Hz," \
+  "$(stat -c %s "$work/1800-256.zk7") bytes of .zk7 (-ws256)"
+exit "$failed"
