@@ -30,7 +30,10 @@ void bity::flush() {
   mask = 1;
 }
 
-int bity::at_end() const { return stream != nullptr && std::feof(stream) ? 1 : 0; }
+// A failed read ends the stream as the end of the file does: the bits after
+// it are no more data, and a reader waiting for the end-of-file indicator
+// alone would decode them for ever.
+int bity::at_end() const { return stream != nullptr && (std::feof(stream) || std::ferror(stream)) ? 1 : 0; }
 
 void bity::report_read_misuse() { std::fputs(read_misuse_text, stderr); }
 

@@ -51,7 +51,7 @@ class bity {
   // Writing mode: completes a partial byte with 0 bits and sends it.
   void flush();
 
-  // Nonzero once a byte read found no more data.
+  // Nonzero once a byte read found no more data, or failed.
   int at_end() const;
   // Bytes transferred; every attempted read counts, whether it got data or not.
   std::uint32_t byte_count() const { return nbytes; }

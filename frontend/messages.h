@@ -23,5 +23,6 @@ inline constexpr const char* compressing_message = "Compressing .wav to .zk7...\
 inline constexpr const char* decompressing_message = "Decompressing .zk7 to .wav...\n";
 inline constexpr const char* done_message = "Done!\n";
 inline constexpr const char* write_error_message = "Error writing output file.\n";
+inline constexpr const char* read_error_message = "Error reading input file.\n";
 
 }  // namespace zovik

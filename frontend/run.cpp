@@ -102,15 +102,20 @@ bool open_files(const file_names& names) {
   return false;
 }
 
-// Closes both files. Every write went through out_file's buffer, so its
-// error indicator and the final flush tell whether anything was lost.
+// Closes both files and reports a failed read or write; false after one.
+// Every transfer went through the streams' buffers, so their error
+// indicators (and, for out_file, the final flush) tell whether the input was
+// read as far as the codec asked and whether anything written was lost.
 bool close_files() {
+  const bool read = std::ferror(in_file) == 0;
   std::fclose(in_file);
   bool written = std::ferror(out_file) == 0;
   if (std::fclose(out_file) != 0) written = false;
   in_file = nullptr;
   out_file = nullptr;
-  return written;
+  if (!read) std::fputs(read_error_message, stderr);
+  if (!written) std::fputs(write_error_message, stderr);
+  return read && written;
 }
 
 // Readies the process for its files. Descriptors 0 to 2 that the caller left
@@ -164,10 +169,7 @@ int run(int argc, char** argv, deliverable which) {
   }
 
   std::fputs(done_message, stdout);
-  if (!close_files()) {
-    std::fputs(write_error_message, stderr);
-    return failure_status;
-  }
+  if (!close_files()) return failure_status;
   return finished == 1 ? success_status : failure_status;
 }
 
