@@ -125,6 +125,34 @@ TEST_F(Permissions, AnInputThatCannotBeReadCreatesNoOutput) {
   EXPECT_FALSE(fs::exists(dir / "out.zk7"));
 }
 
+// ---- A full device ---------------------------------------------------------
+
+// Writing to a full device is reported once the writes fail (see the codec's
+// command-line tests). An input refused before anything is written must
+// give the codec's message alone: nothing was written, so nothing failed.
+TEST_F(EnvironmentFault, ARefusedInputWritesNothingToAFullDevice) {
+  write_file(dir / "bad.wav", bytes(100, 'x'));
+  write_file(dir / "bad.zk7", bytes(100, 'x'));
+  fs::create_symlink("/dev/full", dir / "full.zk7");
+  fs::create_symlink("/dev/full", dir / "full.wav");
+  struct refused_input {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<refused_input> cases = {
+      {{"e", "bad", "full"}, "Bad .wav header => exiting.\n"},
+      {{"d", "bad", "full"}, "The input file format is invalid (not .zk7)\n"},
+  };
+  for (const refused_input& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const run_result result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(read_file(dir / "bad.wav"), bytes(100, 'x'));
+    EXPECT_EQ(read_file(dir / "bad.zk7"), bytes(100, 'x'));
+  }
+}
+
 // ---- A file size limit -----------------------------------------------------
 
 // Beyond the limit a write fails. The program must not be killed by the
