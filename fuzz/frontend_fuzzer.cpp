@@ -93,10 +93,10 @@ void remove_work_dir() {
   fs::remove_all(work_dir, ignored);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zovik::fuzz::quiet_standard_streams();
+// Makes the work directory and moves into it. Done on the first input, not
+// at start-up: with -jobs the parent process runs no input, and its job logs
+// must stay in the directory it was started in.
+void prepare_work_dir() {
   std::string pattern = (fs::temp_directory_path() / "zovik-fuzz-XXXXXX").string();
   zovik::fuzz::expect(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
   work_dir = pattern;
@@ -114,10 +114,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_symlink("in.wav", "link.zk7");
   for (const fs::directory_entry& entry : fs::directory_iterator(work_dir))
     fixture_names.push_back(entry.path().filename().string());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zovik::fuzz::quiet_standard_streams();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool prepared = (prepare_work_dir(), true);
+  (void)prepared;
   std::vector<std::string> arguments;
   if (size > 0) arguments.emplace_back();
   for (std::size_t i = 0; i < size; ++i) {
