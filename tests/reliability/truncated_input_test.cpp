@@ -53,7 +53,7 @@ class CutStream : public CutFiles, public ::testing::WithParamInterface<stream_c
 // least cut that keeps block b.
 TEST_P(CutStream, KeepsTheBlocksBeforeTheCutAndPadsWithSilence) {
   const stream_case& c = GetParam();
-  std::vector<int> values = tone(c.samples, 100, 128);
+  const std::vector<int> values = tone(c.samples, 100, 128);
   const bytes samples(values.begin(), values.end());
   const bytes zk7 = run_encode(mono8(samples), c.window).output;
   const bytes whole = wave_samples(run_decode(zk7).output);
@@ -118,8 +118,7 @@ TEST_P(CutWave, RefusesACutHeaderAndEncodesTheWholeFramesBeforeACut) {
   const wave_case& c = GetParam();
   const int amplitude = c.bits <= 8 ? 100 : 30000;
   const int centre = c.bits <= 8 ? 128 : 0;
-  std::vector<int> values;
-  for (int v : tone(c.frames * c.channels, amplitude, centre)) values.push_back(v);
+  const std::vector<int> values = tone(c.frames * c.channels, amplitude, centre);
   const bytes wave = pcm_wave(values, rate, c.channels, c.bits);
   const std::size_t frame_size = c.channels * (c.bits <= 8 ? 1 : 2);
   const std::string window = "-ws" + std::to_string(c.window);
