@@ -22,6 +22,8 @@ std::int16_t* cos_copies = nullptr;
 std::int16_t* cos_by_column = nullptr;
 std::uint16_t cos_size = 0;
 
+unsigned long male_cos_build_count = 0;
+
 // Zero-filled array of n `fixed` values, null on failure.
 fixed* zeroed_fixed(std::size_t n) {
   return static_cast<fixed*>(detail::zeroed_table(n, sizeof(fixed)));
@@ -95,6 +97,7 @@ int make_male_cos(std::uint16_t n) {
     return 0;
   }
   for (int j = 0; j <= 4 * n; ++j) male_cos[j] = fixed(std::cos((j * pi) / (n * 2.0)));
+  ++male_cos_build_count;
   return 1;
 }
 
@@ -104,6 +107,8 @@ void free_male_cos() {
 }
 
 namespace detail {
+
+unsigned long male_cos_builds() { return male_cos_build_count; }
 
 const std::int16_t* cos_row(int j) { return cos_copies + std::size_t(j) * std::size_t(padded_length(cos_size)); }
 const std::int16_t* cos_column(int i) {

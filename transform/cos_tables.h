@@ -37,4 +37,13 @@ int make_male_cos(std::uint16_t n);
 // Releases `male_cos` if it exists and leaves it null.
 void free_male_cos();
 
+namespace detail {
+
+// The number of times male_cos has been built in this run: it changes
+// whenever a new table replaces a released one, so that copies of its values
+// know when to refresh.
+unsigned long male_cos_builds();
+
+}  // namespace detail
+
 }  // namespace zovik

@@ -57,10 +57,10 @@ const detail::program_plan& inverse_plan() {
   return plan;
 }
 
-// Runs a stored program through its plan (or word by word, should the plan
-// have refused it).
+// Runs a stored program through its plan, or word by word should the plan
+// have refused it or the window size not be the 256 the plan assumes.
 void run_stored(const detail::program_plan& plan, const dct256_words& program, fixed* S, fixed* D) {
-  if (plan.usable()) {
+  if (plan.usable() && window_size == 256) {
     plan.run(S, D);
   } else {
     interpret(program.data(), S, D);

@@ -200,21 +200,28 @@ TEST_F(fast_dct_test, APlanKeepsTheOrderOfWritesToOneEntry) {
 }
 
 // The fast transforms run the stored programs through their plans; the
-// word-by-word interpreter must leave both arrays exactly alike.
+// word-by-word interpreter must leave both arrays exactly alike, also for
+// values far outside the sample range whose sums and products wrap.
 TEST_F(fast_dct_test, PlansAndTheWordInterpreterAgree) {
   std::mt19937 rng(9);
-  std::uniform_int_distribution<std::int32_t> any(-(1 << 20), 1 << 20);
+  std::uniform_int_distribution<std::int32_t> small(-(1 << 20), 1 << 20);
+  std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
+  const std::int32_t extremes[] = {INT32_MIN, INT32_MAX, -1, 1, 1 << 21, -(1 << 21)};
   for (const auto* program : {&dct256_program, &idct256_program}) {
     ASSERT_TRUE(detail::program_plan(program->data()).usable());
-    for (int block = 0; block < 5; ++block) {
-      for (auto& v : S) v = fixed::from_raw(any(rng));
-      auto S_words = S, D_words = constant(0);
+    for (int block = 0; block < 12; ++block) {
+      for (auto& v : S) {
+        const int pick = block % 3;
+        v = fixed::from_raw(pick == 0 ? small(rng) : pick == 1 ? any(rng) : extremes[rng() % 6]);
+      }
+      for (auto& v : D) v = fixed::from_raw(any(rng));  // left over from anything
+      auto S_words = S, D_words = D;
       ASSERT_EQ(run_program(program->data(), S_words.data(), D_words.data()), 1);
       ASSERT_EQ(program == &dct256_program ? fast_dct256(S.data(), D.data()) : fast_idct256(S.data(), D.data()), 1);
       if (program == &dct256_program)
         for (auto& d : D_words) d = fixed(2.0 / 256) * d;
-      EXPECT_EQ(S, S_words);
-      EXPECT_EQ(D, D_words);
+      EXPECT_EQ(S, S_words) << "block " << block;
+      EXPECT_EQ(D, D_words) << "block " << block;
     }
   }
 }
