@@ -27,15 +27,13 @@ fixed map_sample(std::int16_t sample) {
 
 // Fills the block from the input. Returns false, touching nothing, when the
 // input has no sample left; a partly filled last block is completed with
-// silence (readsample is asked again for every remaining position).
+// silence.
 bool read_block(const wavh& input, fixed* block, std::uint16_t n) {
-  std::int16_t sample = readsample(in_file, input);
-  if (sample < 0) return false;
-  block[0] = map_sample(sample);
-  for (std::uint16_t i = 1; i < n; ++i) {
-    sample = readsample(in_file, input);
-    block[i] = sample < 0 ? fixed(0) : map_sample(sample);
-  }
+  std::int16_t samples[max_frames_at_once];
+  const std::uint16_t got = read_frames(in_file, input, samples, n);
+  if (got == 0) return false;
+  for (std::uint16_t i = 0; i < got; ++i) block[i] = map_sample(samples[i]);
+  for (std::uint16_t i = got; i < n; ++i) block[i] = fixed(0);
   return true;
 }
 

@@ -15,9 +15,27 @@ namespace zovik {
 
 namespace frame_io {
 
-// The frame decoders, one per row of the format table. Each byte gets a
-// one-byte read of its own; a frame with any byte missing is dropped whole.
-// getc_unlocked because these run once per sample over whole files.
+// How the bytes of one frame become one 8-bit value, one rule per row of
+// the format table; shared by the frame-at-a-time and the block readers.
+
+// Both are non-negative, so the division rounds down.
+inline std::int16_t fold_bytes(int first, int second) { return static_cast<std::int16_t>((first + second) / 2); }
+
+// A signed 16-bit sample, least significant byte first.
+inline std::int32_t word_of(int low, int high) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+// The division truncates toward zero, so the 511 values from -255 to 255
+// all land on the midpoint; with s in [-32768, 32767] the result is 0..255.
+inline std::int16_t word_to_byte(std::int32_t s) { return static_cast<std::int16_t>(s / 256 + wave_byte_midpoint); }
+
+// The sum needs 17 bits; halving it truncates toward zero like the division
+// that follows, and brings it back into the 16-bit range.
+inline std::int16_t fold_words(std::int32_t s1, std::int32_t s2) { return word_to_byte((s1 + s2) / 2); }
+
+// The frame decoders. Each byte gets a one-byte read of its own; a frame
+// with any byte missing is dropped whole.
 
 inline std::int16_t read_byte_mono(std::FILE* stream) {
   const int c = getc_unlocked(stream);
@@ -29,23 +47,18 @@ inline std::int16_t read_byte_stereo(std::FILE* stream) {
   if (first == EOF) return -1;
   const int second = getc_unlocked(stream);
   if (second == EOF) return -1;
-  // Both are non-negative, so the division rounds down.
-  return static_cast<std::int16_t>((first + second) / 2);
+  return fold_bytes(first, second);
 }
 
-// A signed 16-bit sample, least significant byte first; false at a missing byte.
+// False at a missing byte.
 inline bool read_word(std::FILE* stream, std::int32_t& sample) {
   const int low = getc_unlocked(stream);
   if (low == EOF) return false;
   const int high = getc_unlocked(stream);
   if (high == EOF) return false;
-  sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  sample = word_of(low, high);
   return true;
 }
-
-// The division truncates toward zero, so the 511 values from -255 to 255
-// all land on the midpoint; with s in [-32768, 32767] the result is 0..255.
-inline std::int16_t word_to_byte(std::int32_t s) { return static_cast<std::int16_t>(s / 256 + wave_byte_midpoint); }
 
 inline std::int16_t read_word_mono(std::FILE* stream) {
   std::int32_t s = 0;
@@ -57,9 +70,7 @@ inline std::int16_t read_word_stereo(std::FILE* stream) {
   std::int32_t s1 = 0;
   std::int32_t s2 = 0;
   if (!read_word(stream, s1) || !read_word(stream, s2)) return -1;
-  // The sum needs 17 bits; halving it truncates toward zero like the
-  // division that follows, and brings it back into the 16-bit range.
-  return word_to_byte((s1 + s2) / 2);
+  return fold_words(s1, s2);
 }
 
 inline bool put_byte(std::FILE* stream, std::uint8_t byte) { return putc_unlocked(byte, stream) != EOF; }

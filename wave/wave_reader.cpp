@@ -93,6 +93,25 @@ std::int16_t readwavh(std::FILE* stream, wavh& header) {
   return wav_ok;
 }
 
+std::uint16_t read_frames(std::FILE* stream, const wavh& header, std::int16_t* values, std::uint16_t count) {
+  using namespace frame_io;
+  const bool stereo = header.channels == wave_max_channels;
+  const bool wide = header.bits_per_sample > wave_byte_sample_bits;
+  const std::size_t frame_size = (stereo ? 2u : 1u) * (wide ? 2u : 1u);
+  if (count > max_frames_at_once) count = max_frames_at_once;
+  std::uint8_t bytes[max_frames_at_once * 4];
+  // A frame cut short by the end of the file is dropped, as readsample drops it.
+  const auto frames = static_cast<std::uint16_t>(std::fread(bytes, 1, count * frame_size, stream) / frame_size);
+  const std::uint8_t* b = bytes;
+  for (std::uint16_t i = 0; i < frames; ++i, b += frame_size) {
+    if (!wide)
+      values[i] = stereo ? fold_bytes(b[0], b[1]) : std::int16_t{b[0]};
+    else
+      values[i] = stereo ? fold_words(word_of(b[0], b[1]), word_of(b[2], b[3])) : word_to_byte(word_of(b[0], b[1]));
+  }
+  return frames;
+}
+
 const char* wav_error_text(std::int16_t code) {
   // Code page 852: \x88 is ł, \xA5 is ą. A hex escape runs on over hex
   // digits, so one followed by a letter a-f ends its literal.

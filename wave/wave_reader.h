@@ -29,6 +29,16 @@ std::int16_t readwavh(std::FILE* stream, wavh& header);
 
 // `readsample` is in wave/sample_frames.h, to be inlined into the codec loops.
 
+// The largest number of frames read_frames takes at once.
+inline constexpr std::uint16_t max_frames_at_once = 256;
+
+// Reads up to `count` (at most max_frames_at_once) frames into `values`
+// exactly as that many readsample calls would, with one block transfer
+// instead of a call per byte. Returns how many frames came before the first
+// one that could not be read whole; the values behind them are left as they
+// were.
+std::uint16_t read_frames(std::FILE* stream, const wavh& header, std::int16_t* values, std::uint16_t count);
+
 // A constant one-line text (code page 852) for a readwavh result code.
 const char* wav_error_text(std::int16_t code);
 

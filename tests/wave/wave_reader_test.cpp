@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +275,35 @@ TEST_P(sample_mapping, GivesTheExpectedValues) {
   EXPECT_EQ(all_samples(stream.get(), header), c.expected);
   EXPECT_EQ(readsample(stream.get(), header), -1) << "end is final";
   EXPECT_TRUE(same(header, before));
+}
+
+// The block reader gives what readsample gives frame by frame, whatever
+// the number of frames asked for at once, and stops at the first frame that
+// is not whole.
+TEST_P(sample_mapping, BlockReadsGiveTheSameValues) {
+  const mapping_case& c = GetParam();
+  const std::vector<int> values(c.expected.begin(), c.expected.end() - 1);  // without the final -1
+  for (std::uint16_t chunk : {1, 2, 3, 256}) {
+    stream_ptr stream = open_bytes(canonical_wave({c.channels, c.bits, 8000}, c.data));
+    wavh header = sentinel;
+    ASSERT_EQ(readwavh(stream.get(), header), 0);
+    std::vector<int> got;
+    for (;;) {
+      std::int16_t block[256];
+      std::fill(std::begin(block), std::end(block), std::int16_t{-7});
+      const std::uint16_t frames = read_frames(stream.get(), header, block, chunk);
+      ASSERT_LE(frames, chunk);
+      if (frames < chunk) {
+        EXPECT_EQ(block[frames], -7) << "wrote behind the frames read";
+      }
+      got.insert(got.end(), block, block + frames);
+      if (frames < chunk) break;
+    }
+    EXPECT_EQ(got, values) << "chunk " << chunk;
+    std::int16_t none[1] = {-7};
+    EXPECT_EQ(read_frames(stream.get(), header, none, 0), 0);
+    EXPECT_EQ(none[0], -7);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(wave_reader, sample_mapping, ::testing::ValuesIn(mapping_cases()),
