@@ -51,6 +51,25 @@ class bity {
   // Writing mode: completes a partial byte with 0 bits and sends it.
   void flush();
 
+  // For decoders that follow several bits at a time without reading ahead.
+  bool is_reading() const { return mode == 'r'; }
+  // The bits of the current byte not yet delivered, first one most
+  // significant, in the low bits of the result, and their number (1 to 8) in
+  // `count`. When none is left the next byte is fetched first, as read(1)
+  // would fetch it for the next bit: call it only when at least one more bit
+  // is certainly wanted. Reading mode only.
+  unsigned peek_rest_of_byte(int& count) {
+    count = bits_below_mask();
+    if (count == 0) {
+      fetch_byte();
+      mask = 256;  // the whole byte is still to be delivered
+      count = 8;
+    }
+    return current & ((1u << count) - 1u);
+  }
+  // Delivers `count` of the bits peek_rest_of_byte showed (1 up to their number).
+  void skip_bits(int count) { mask = static_cast<std::uint16_t>(mask >> count); }
+
   // Nonzero once a byte read found no more data, or failed.
   int at_end() const;
   // Bytes transferred; every attempted read counts, whether it got data or not.
@@ -84,8 +103,9 @@ class bity {
   char mode = '?';  // 'r', 'w', or '?' while not attached
   std::FILE* stream = nullptr;  // borrowed: never opened or closed here
   std::uint8_t current = 0;
-  // Always one of 1, 2, 4, ..., 128: the bit of `current` placed or taken
-  // last. Writing: 1 means no partial byte is pending, otherwise the bits
+  // One of 1, 2, 4, ..., 128: the bit of `current` placed or taken last
+  // (256 only between peek_rest_of_byte fetching a byte and skip_bits taking
+  // its first bits). Writing: 1 means no partial byte is pending, otherwise the bits
   // above and at the mask are placed and the ones below it are still 0.
   // Reading: 1 means the next bit needs a new byte, otherwise the bits below
   // the mask are the ones still to be delivered.

@@ -53,17 +53,38 @@ inline void put_symbol(bity& writer, std::int16_t symbol, const code_entry* code
   writer.write(static_cast<std::int16_t>(entry.code), entry.length);
 }
 
-// Walks from the root one bit at a time and stops at the leaf, so a codeword
-// takes exactly its own bits and never one beyond: the bits that follow a
-// symbol in the stream are read by the block decoder itself. The trees are
-// complete, so every walk ends within the longest codeword.
+// The walk one read(1) at a time.
 template <int Symbols>
-inline std::int16_t walk_tree(bity& reader, const decode_tree<Symbols>& tree) {
+inline std::int16_t walk_tree_bit_by_bit(bity& reader, const decode_tree<Symbols>& tree) {
   int node = decode_tree<Symbols>::root;
   do {
     const tree_node& here = tree.at(node);
     node = reader.read(1) != 0 ? here.one : here.zero;
   } while (!decode_tree<Symbols>::is_leaf(node));
+  return static_cast<std::int16_t>(node);
+}
+
+// Walks from the root to a leaf, so a codeword takes exactly its own bits
+// and never one beyond: the bits that follow a symbol in the stream are read
+// by the block decoder itself, and the end of the stream must show after
+// exactly the block whose bits ran past it. The walk follows up to four bits
+// per step, but only bits of the byte already in hand; the next byte is
+// fetched when the walk has used them all and is still inside the tree, just
+// when a bit-by-bit walk would fetch it. The trees are complete, so every
+// walk ends within the longest codeword.
+template <int Symbols>
+inline std::int16_t walk_tree(bity& reader, const decode_tree<Symbols>& tree) {
+  using tree_type = decode_tree<Symbols>;
+  if (!reader.is_reading()) return walk_tree_bit_by_bit(reader, tree);  // reports the misuse
+  int node = tree_type::root;
+  do {
+    int in_hand = 0;
+    const unsigned bits = reader.peek_rest_of_byte(in_hand);
+    const int width = in_hand < chunk_bits ? in_hand : chunk_bits;
+    const chunk_step& step = tree.step(node, width, bits >> (in_hand - width));
+    reader.skip_bits(step.used);
+    node = step.next;
+  } while (!tree_type::is_leaf(node));
   return static_cast<std::int16_t>(node);
 }
 

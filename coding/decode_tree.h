@@ -21,9 +21,25 @@ struct tree_node {
   std::int16_t one;   // successor after a 1 bit
 };
 
+// Where a walk of up to `chunk_bits` bits from an internal node ends: at the
+// first leaf on the way (after `used` bits), or at the node reached after all
+// of them.
+struct chunk_step {
+  std::int16_t next;
+  std::uint8_t used;
+};
+
+// The widest chunk a walk takes in one step, and the steps kept per node:
+// one for each chunk of 1 to chunk_bits bits (2 + 4 + 8 + 16).
+inline constexpr int chunk_bits = 4;
+inline constexpr int chunk_steps_per_node = (2 << chunk_bits) - 2;
+
 // The decode tree of an alphabet of `Symbols` symbols. Node numbers below
 // `Symbols` are leaves and equal the symbol; the Symbols - 1 internal nodes
 // are numbered Symbols .. 2 * Symbols - 2, the highest being the root.
+// Besides each node's two successors it keeps, for every chunk of 1 to
+// chunk_bits bits, where walking that chunk from the node ends, so that a
+// reader can follow several bits with one look-up.
 template <int Symbols>
 struct decode_tree {
   static constexpr int root = 2 * Symbols - 2;
@@ -32,7 +48,13 @@ struct decode_tree {
   constexpr const tree_node& at(int node) const { return nodes[node - Symbols]; }
   constexpr tree_node& at(int node) { return nodes[node - Symbols]; }
 
+  // The step for the `width` bits `chunk` (first bit most significant).
+  constexpr const chunk_step& step(int node, int width, unsigned chunk) const {
+    return steps[node - Symbols][(1 << width) - 2 + chunk];
+  }
+
   tree_node nodes[Symbols - 1];
+  chunk_step steps[Symbols - 1][chunk_steps_per_node];
 };
 
 namespace codebook_check {
@@ -79,6 +101,27 @@ constexpr bool is_valid_codeword(const code_entry& entry) {
 
 }  // namespace codebook_check
 
+// Walks every chunk of 1 to chunk_bits bits from every internal node, bit by
+// bit, stopping at a leaf.
+template <int Symbols>
+constexpr void fill_chunk_steps(decode_tree<Symbols>& tree) {
+  for (int node = Symbols; node <= decode_tree<Symbols>::root; ++node) {
+    for (int width = 1; width <= chunk_bits; ++width) {
+      for (unsigned chunk = 0; chunk < (1u << width); ++chunk) {
+        int reached = node;
+        int used = 0;
+        while (used < width && !decode_tree<Symbols>::is_leaf(reached)) {
+          const bool one = ((chunk >> (width - 1 - used)) & 1) != 0;
+          reached = one ? tree.at(reached).one : tree.at(reached).zero;
+          ++used;
+        }
+        tree.steps[node - Symbols][(1 << width) - 2 + chunk] = {static_cast<std::int16_t>(reached),
+                                                                 static_cast<std::uint8_t>(used)};
+      }
+    }
+  }
+}
+
 // Builds the tree by following each codeword from the root, creating
 // internal nodes as they are needed; the successor for a codeword's last bit
 // is the symbol itself. Fails to compile unless the code is a complete
@@ -115,6 +158,7 @@ consteval decode_tree<Symbols> build_tree(const code_entry (&codebook)[Symbols])
   }
   for (const tree_node& node : tree.nodes)
     if (node.zero == unset || node.one == unset) codebook_check::code_is_not_complete();
+  fill_chunk_steps(tree);
   return tree;
 }
 

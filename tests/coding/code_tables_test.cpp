@@ -130,6 +130,49 @@ TEST(DecodeTrees, EverySymbolRoundTripsTakingExactlyItsCodeword) {
   }
 }
 
+// A codeword that ends at a byte boundary must not make the walk fetch the
+// next byte: in a stream that ends there, the end must not show yet. Every
+// symbol is read at every bit offset, so its codeword meets the boundary at
+// every position.
+TEST(DecodeTrees, WalksTakeNoByteBeyondTheCodeword) {
+  for (const value_codebook& book : value_codebooks) {
+    for (int symbol = 0; symbol < value_symbols; ++symbol) {
+      for (int offset = 0; offset < 8; ++offset) {
+        const std::string bits = std::string(offset, '1') + codeword(book.codes[symbol]);
+        bit_source source(bits);
+        source.reader().read(static_cast<std::int16_t>(offset));
+        ASSERT_EQ(get_symbol(source.reader(), *book.tree), symbol) << book.name;
+        ASSERT_EQ(source.reader().byte_count(), (bits.size() + 7) / 8) << book.name << " symbol " << symbol;
+        ASSERT_EQ(source.reader().at_end(), 0) << book.name << " symbol " << symbol << " offset " << offset;
+      }
+    }
+  }
+}
+
+// Random bits, damaged streams' daily fare, decode to the symbols a walk of
+// one bit at a time finds, with the same bytes taken after every symbol and
+// the end of the stream showing at the same symbol.
+TEST(DecodeTrees, WalksAgreeWithABitByBitWalkOnRandomStreams) {
+  std::uint32_t seed = 99;
+  for (int trial = 0; trial < 40; ++trial) {
+    bytes content(1 + trial % 17);
+    for (std::uint8_t& byte : content) byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    const value_codebook& book = value_codebooks[trial % 3];
+    bit_source fast(content);
+    bit_source slow(content);
+    for (int symbol = 0; symbol < 40; ++symbol) {
+      int node = value_tree::root;
+      do {
+        const tree_node& here = book.tree->at(node);
+        node = slow.reader().read(1) != 0 ? here.one : here.zero;
+      } while (!value_tree::is_leaf(node));
+      ASSERT_EQ(get_symbol(fast.reader(), *book.tree), node) << "trial " << trial;
+      ASSERT_EQ(fast.reader().byte_count(), slow.reader().byte_count());
+      ASSERT_EQ(fast.reader().at_end(), slow.reader().at_end());
+    }
+  }
+}
+
 struct codeword_case {
   const code_entry* codes;
   const value_tree* tree;
