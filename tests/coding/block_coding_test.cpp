@@ -161,7 +161,9 @@ TEST(LargeValues, TakeTheFirstClassThatHoldsThem) {
   constexpr int widths[] = {9, 10, 13, 15};
   for (const large_value_case& c : cases) {
     SCOPED_TRACE(c.value);
-    const std::string bits = "00010011 11" + binary(c.size_class, 2) + binary(c.field, widths[c.size_class]);
+    std::string bits = "00010011 11";
+    bits += binary(c.size_class, 2);
+    bits += binary(c.field, widths[c.size_class]);
     EXPECT_EQ(coded({c.value}), padded(compact(bits) + std::string(marker_bits)));
     EXPECT_EQ(decoded(1, bits), block{c.decoded});
   }
