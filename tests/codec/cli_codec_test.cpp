@@ -2,7 +2,6 @@
 // exit statuses and what they print when the codec or the disk fails.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -12,13 +11,6 @@ namespace zovik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bytes tone(std::size_t count) {
-  bytes samples;
-  for (std::size_t i = 0; i < count; ++i)
-    samples.push_back(static_cast<std::uint8_t>(128 + std::lround(100 * std::sin(i * 0.05) * std::cos(i * 0.0031))));
-  return samples;
-}
 
 std::string ending(const std::string& text, std::size_t size) {
   return text.size() < size ? text : text.substr(text.size() - size);
@@ -33,7 +25,7 @@ class CodecCli : public ::testing::Test {
 };
 
 TEST_F(CodecCli, BothDeliverablesWriteTheSameFiles) {
-  write_file(dir / "in.wav", mono8(tone(5000)));
+  write_file(dir / "in.wav", mono8(test_tone(5000)));
   for (const std::string window : {"-ws256", "-ws100"}) {
     ASSERT_EQ(run("zovik401", {"e", window, "in", "a"}).status, 0);
     ASSERT_EQ(run("zovik402", {"e", window, "in", "b"}).status, 0);
@@ -57,7 +49,7 @@ TEST_F(CodecCli, EncodingPrintsItsProgressBetweenTheAnnouncementAndDone) {
 }
 
 TEST_F(CodecCli, WriteErrorsAreReportedOnceAfterDone) {
-  write_file(dir / "in.wav", mono8(tone(3000)));
+  write_file(dir / "in.wav", mono8(test_tone(3000)));
   ASSERT_EQ(run("zovik402", {"e", "in", "clip"}).status, 0);
   // Links with the right extensions, since /dev/full itself would be given one.
   fs::create_symlink("/dev/full", dir / "full.zk7");
@@ -90,7 +82,7 @@ TEST_F(CodecCli, CodecFailuresEndWithStatusOne) {
 }
 
 TEST_F(CodecCli, StreamThatEndsEarlyIsNotAFailure) {
-  write_file(dir / "in.wav", mono8(tone(3000)));
+  write_file(dir / "in.wav", mono8(test_tone(3000)));
   ASSERT_EQ(run("zovik402", {"e", "in", "clip"}).status, 0);
   bytes encoded = read_file(dir / "clip.zk7");
   encoded.resize(encoded.size() / 2);

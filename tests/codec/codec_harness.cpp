@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "codec/decoder.h"
@@ -59,6 +60,22 @@ bytes zk7_header(std::uint16_t rate, std::uint32_t count, std::uint16_t window, 
 
 bytes mono8(const bytes& samples) {
   return pcm_wave(std::vector<int>(samples.begin(), samples.end()), 8000, 1, 8);
+}
+
+bytes test_tone(std::size_t count) {
+  bytes samples;
+  for (std::size_t i = 0; i < count; ++i)
+    samples.push_back(static_cast<std::uint8_t>(128 + std::lround(100 * std::sin(i * 0.05) * std::cos(i * 0.0031))));
+  return samples;
+}
+
+bytes test_noise(std::size_t count, std::uint32_t seed) {
+  bytes samples;
+  for (std::size_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    samples.push_back(static_cast<std::uint8_t>(seed >> 16));
+  }
+  return samples;
 }
 
 std::string progress_text(const std::string& title, const std::vector<long>& shown, long last) {

@@ -26,6 +26,11 @@ bytes zk7_header(std::uint16_t rate, std::uint32_t count, std::uint16_t window, 
 // An 8-bit mono WAVE file at 8000 Hz holding `samples`.
 bytes mono8(const bytes& samples);
 
+// Test signals as 8-bit samples: a slowly beating tone, which compresses
+// well, and a linear congruential sequence, which hardly compresses.
+bytes test_tone(std::size_t count);
+bytes test_noise(std::size_t count, std::uint32_t seed = 12345);
+
 // The progress text for counts shown during a run and the final count.
 std::string progress_text(const std::string& title, const std::vector<long>& shown, long last);
 

@@ -88,17 +88,8 @@ TEST(Decoder, UnusableHeadersAreRefusedWithAnEmptyOutput) {
   }
 }
 
-bytes noise(std::size_t count, unsigned seed) {
-  bytes samples;
-  for (std::size_t i = 0; i < count; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    samples.push_back(static_cast<std::uint8_t>(seed >> 16));
-  }
-  return samples;
-}
-
 TEST(Decoder, StreamCutInItsLastBlockKeepsTheBlocksBefore) {
-  const bytes encoded = run_encode(mono8(noise(1000, 3)), 256).output;
+  const bytes encoded = run_encode(mono8(test_noise(1000, 3)), 256).output;
   const codec_run full = run_decode(encoded);
   ASSERT_EQ(full.output.size(), 44u + 1000u);
   EXPECT_EQ(full.out, progress_text("Samples generated:\n", {256, 512, 768}, 1000));

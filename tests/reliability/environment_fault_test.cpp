@@ -4,7 +4,6 @@
 // with its exact message and status, and nothing the user had is lost.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,24 +15,6 @@ namespace zovik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bytes tone(std::size_t count) {
-  bytes samples;
-  for (std::size_t i = 0; i < count; ++i)
-    samples.push_back(static_cast<std::uint8_t>(128 + std::lround(90 * std::sin(i * 0.05) * std::cos(i * 0.0007))));
-  return samples;
-}
-
-// Samples that hardly compress: a linear congruential sequence.
-bytes noise(std::size_t count) {
-  bytes samples;
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < count; ++i) {
-    state = state * 1103515245 + 12345;
-    samples.push_back(static_cast<std::uint8_t>(state >> 16));
-  }
-  return samples;
-}
 
 std::string ending(const std::string& text, std::size_t size) {
   return text.size() < size ? text : text.substr(text.size() - size);
@@ -68,7 +49,7 @@ class Permissions : public EnvironmentFault {
   void SetUp() override {
     const std::string reason = why_no_unprivileged_run(program());
     if (!reason.empty()) GTEST_SKIP() << "needs a run without privileges: " << reason;
-    make_inputs(tone(2000));
+    make_inputs(test_tone(2000));
     // Open to the unprivileged user that runs the program when the tests
     // run as root.
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -161,7 +142,7 @@ TEST_F(EnvironmentFault, ARefusedInputWritesNothingToAFullDevice) {
 // held without the limit. (The limit applies to the captured standard
 // output too, which stays far below it.)
 TEST_F(EnvironmentFault, AFileSizeLimitIsAReportedWriteError) {
-  make_inputs(noise(8000));
+  make_inputs(test_noise(8000));
   constexpr rlim_t limit = 4096;
   ASSERT_GT(zk7.size(), limit);
   ASSERT_GT(wave.size(), limit);
@@ -193,7 +174,7 @@ TEST_F(EnvironmentFault, AFileSizeLimitIsAReportedWriteError) {
 // standard output buffer here) would be written into the output file. With
 // standard error closed as well, so would a failure message.
 TEST_F(EnvironmentFault, ClosedStandardStreamsDoNotReachTheOutput) {
-  make_inputs(tone(400000));
+  make_inputs(test_tone(400000));
   ASSERT_EQ(run_program(program(), {"d", "in", "expected"}, dir.path()).status, 0);
   const bytes expected_wave = read_file(dir / "expected.wav");
   write_file(dir / "bad.wav", bytes(100, 'x'));
@@ -251,7 +232,7 @@ TEST_F(EnvironmentFault, InputsBeyondTwoGibibytesAreOpened) {
 // ---- The input under another name ------------------------------------------
 
 TEST_F(EnvironmentFault, AnOutputHardLinkedToTheInputIsRefused) {
-  make_inputs(tone(1000));
+  make_inputs(test_tone(1000));
   fs::create_hard_link(dir / "in.wav", dir / "twin.zk7");
   fs::create_hard_link(dir / "in.zk7", dir / "twin.wav");
   const std::vector<std::vector<std::string>> cases = {{"e", "in", "twin"}, {"d", "in", "twin"}};

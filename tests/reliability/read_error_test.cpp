@@ -2,7 +2,6 @@
 // finding the end of the file, must end the codec's loop and be reported.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,13 +70,6 @@ class failing_stream {
   std::FILE* stream_ = nullptr;
 };
 
-bytes tone(std::size_t count) {
-  bytes samples;
-  for (std::size_t i = 0; i < count; ++i)
-    samples.push_back(static_cast<std::uint8_t>(128 + std::lround(100 * std::sin(i * 0.07))));
-  return samples;
-}
-
 // Runs `stage` on the failing stream; what it wrote and whether it returned.
 struct stage_run {
   std::int16_t result;
@@ -103,7 +95,7 @@ stage_run run_on(const failing_stream& input, Stage stage) {
 // A decoder that tests only for the end of the file never sees it when the
 // reads fail instead, and decodes the same last byte over and over.
 TEST(ReadError, EndsTheDecoderLoopAtOnce) {
-  const bytes samples = tone(3000);
+  const bytes samples = test_tone(3000);
   const bytes zk7 = run_encode(mono8(samples), 64).output;
   const failing_stream input(zk7, zk7.size() / 2);
   const stage_run run = run_on(input, decode);
@@ -115,7 +107,7 @@ TEST(ReadError, EndsTheDecoderLoopAtOnce) {
 }
 
 TEST(ReadError, EndsTheEncoderLoopAtOnce) {
-  const bytes wave = mono8(tone(3000));
+  const bytes wave = mono8(test_tone(3000));
   const failing_stream input(wave, wave.size() / 2);
   const stage_run run = run_on(input, [] {
     window_size = 64;
