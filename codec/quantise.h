@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "transform/arith.h"
+#include "common/arith.h"
 #include "transform/fixed.h"
 
 namespace zovik {

@@ -6,7 +6,7 @@
 #include "coding/code_tables.h"
 #include "coding/size_classes.h"
 #include "frontend/program_state.h"
-#include "transform/arith.h"
+#include "common/arith.h"
 
 namespace zovik {
 

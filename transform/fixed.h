@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "transform/arith.h"
+#include "common/arith.h"
 
 namespace zovik {
 

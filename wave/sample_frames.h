@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "transform/arith.h"
+#include "common/arith.h"
 #include "wave/wavh.h"
 
 namespace zovik {

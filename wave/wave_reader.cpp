@@ -1,6 +1,6 @@
 #include "wave/wave_reader.h"
 
-#include "wave/le_bytes.h"
+#include "common/le_bytes.h"
 
 namespace zovik {
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "transform/arith.h"
-#include "wave/le_bytes.h"
+#include "common/arith.h"
+#include "common/le_bytes.h"
 
 namespace zovik {
 
