@@ -1,5 +1,7 @@
 #include "wave/wave_reader.h"
 
+#include <sys/types.h>
+
 #include "common/le_bytes.h"
 
 namespace zovik {
@@ -39,10 +41,11 @@ bool read_u32(std::FILE* stream, std::uint32_t& value) {
   return true;
 }
 
-// Positions the stream at `offset`, a 32-bit file position. A position the
-// platform's long cannot hold comes out negative, and the seek fails.
+// Positions the stream at `offset`, a 32-bit file position, through the
+// platform's widest offsets: a 32-bit long would turn positions beyond
+// 2 GiB negative.
 bool seek_to(std::FILE* stream, std::uint32_t offset) {
-  return std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 }  // namespace
@@ -65,7 +68,7 @@ std::int16_t readwavh(std::FILE* stream, wavh& header) {
   // The data chunk must follow the fmt chunk directly. An unknown position
   // (a stream that cannot tell) shows up as a failed seek below, after the
   // format tag has had its say.
-  const long fmt_start = std::ftell(stream);
+  const off_t fmt_start = ftello(stream);
   const bool position_known = fmt_start >= 0;
   const std::uint32_t data_chunk_at = static_cast<std::uint32_t>(fmt_start) + fmt_length;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,12 +192,13 @@ TEST_P(Cli, DecodingWithExtraArgumentsWarnsAndGoesOn) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST_P(Cli, ExistingOutputIsEmptiedBeforeTheInputIsChecked) {
+TEST_P(Cli, ExistingOutputSurvivesARefusedInput) {
   put("bad.wav", bytes{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
   put("out.zk7", bytes(100, 0x55));
   const testing::run_result result = run({"e", "bad", "out"});
   EXPECT_EQ(result.status, 1);  // the encoder refused the input
-  EXPECT_TRUE(testing::read_file(dir / "out.zk7").empty());
+  EXPECT_EQ(testing::read_file(dir / "out.zk7"), bytes(100, 0x55));
+  EXPECT_EQ(testing::files_in(dir.path()), (std::set<std::string>{"bad.wav", "out.zk7"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDeliverables, Cli, ::testing::Values("zovik401", "zovik402"));

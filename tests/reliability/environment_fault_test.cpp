@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,7 @@ TEST_F(EnvironmentFault, AFileSizeLimitIsAReportedWriteError) {
     const bytes& unlimited;
   };
   const std::vector<limited_run> cases = {{{"e", "in", "cut"}, "cut.zk7", zk7}, {{"d", "in", "cut"}, "cut.wav", whole_wave}};
+  ASSERT_GT(whole_wave.size(), limit);
   for (const limited_run& c : cases) {
     SCOPED_TRACE(c.args[0]);
     child_conditions conditions;
@@ -162,7 +164,8 @@ TEST_F(EnvironmentFault, AFileSizeLimitIsAReportedWriteError) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error writing output file.\n");
     EXPECT_EQ(ending(result.out, 6), "Done!\n");
-    EXPECT_EQ(read_file(dir / c.output), bytes(c.unlimited.begin(), c.unlimited.begin() + limit));
+    // Nothing of the cut output is left, not even the temporary file.
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"in.wav", "in.zk7", "whole.wav"}));
     expect_inputs_kept();
   }
 }
@@ -196,7 +199,10 @@ TEST_F(EnvironmentFault, ClosedStandardStreamsDoNotReachTheOutput) {
     conditions.closed = c.closed;
     const run_result result = run(c.args, conditions);
     EXPECT_EQ(result.status, c.expected.empty() ? 1 : 0);
-    EXPECT_EQ(read_file(dir / c.output), c.expected);
+    if (c.expected.empty())
+      EXPECT_FALSE(fs::exists(dir / c.output));
+    else
+      EXPECT_EQ(read_file(dir / c.output), c.expected);
     expect_inputs_kept();
   }
 }
