@@ -32,4 +32,12 @@ class progress_listener {
   virtual void finished(std::uint32_t count) = 0;
 };
 
+// For callers that show no progress.
+class no_progress final : public progress_listener {
+ public:
+  void started(std::uint16_t) override {}
+  void advanced(std::uint32_t) override {}
+  void finished(std::uint32_t) override {}
+};
+
 }  // namespace zovik

@@ -10,7 +10,6 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/codec_harness.h"
-#include "frontend/program_state.h"
 
 namespace zovik::testing {
 namespace {
@@ -75,14 +74,6 @@ struct stage_run {
   bool succeeded;
   bytes output;
   bool input_error;
-};
-
-// Counts nothing: these tests look at the streams, not at the progress.
-class no_progress final : public progress_listener {
- public:
-  void started(std::uint16_t) override {}
-  void advanced(std::uint32_t) override {}
-  void finished(std::uint32_t) override {}
 };
 
 template <typename Stage>
