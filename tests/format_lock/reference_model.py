@@ -680,11 +680,12 @@ def lock_wave(n, count, rate, stereo16):
     return pcm_wave(frames, rate, 2, 16)
 
 
-# (N, sample frames, sample rate, 16-bit stereo input) of the whole-stream locks. With 2000 frames
-# the last block of every N above 1 is partial, and the positions it must fill with silence held
-# sound in the block before it.
-STREAM_CASES = [(1, 2000, 8000, False), (37, 2000, 11025, False), (96, 2000, 96000, True),
-                (255, 2000, 22050, False), (256, 2000, 44100, False)]
+# (N, sample frames, sample rate, 16-bit stereo input) of the whole-stream locks. With 16000
+# frames the last block of every N above 1 is partial and the positions it fills with silence held
+# sound in the block before it; and at N = 96 and 255 enough blocks meet the exact halves of the
+# cosine table that a half truncated the other way changes the .zk7 itself, not only its decoding.
+STREAM_CASES = [(1, 16000, 8000, False), (37, 16000, 11025, False), (96, 16000, 96000, True),
+                (255, 16000, 22050, False), (256, 16000, 44100, False)]
 
 
 def print_lock_values():

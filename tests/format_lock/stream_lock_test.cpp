@@ -33,16 +33,17 @@ struct stream_lock {
 
 // Computed by tests/format_lock/reference_model.py ("lock-values"), an
 // encoder and decoder of the format written on their own in Python. N = 256
-// takes the fast transform and every other N the direct one; 255 and 96 are
-// divisible by 3, so their tables hold exact halves; 96 reads 16-bit stereo
-// at 96000 Hz, which the header stores as 30464. With 2000 frames every
+// takes the fast transform and every other N the direct one. 96 and 255 are
+// divisible by 3, so their tables hold exact halves, and 16000 frames are
+// enough for a half truncated the other way to change their .zk7 files. 96
+// reads 16-bit stereo at 96000 Hz, which the header stores as 30464. Every
 // last block above N = 1 is partial.
 constexpr stream_lock stream_locks[] = {
-    {1, 2000, 8000, false, 1910, 0xe21842bfd7cd0374ull, 2044, 0xcb656da52fd3f5deull},
-    {37, 2000, 11025, false, 1799, 0x1a6d62a7bf87b480ull, 2044, 0x42ea296efd817e0eull},
-    {96, 2000, 96000, true, 1697, 0xfa18bae1279c2cabull, 2044, 0x433c7e2b7373f322ull},
-    {255, 2000, 22050, false, 1723, 0xd76bd43e9686dc1cull, 2044, 0x1964c47f7b5d0807ull},
-    {256, 2000, 44100, false, 1722, 0xda4d5a76c7bfe046ull, 2044, 0xb034593dd795fe53ull},
+    {1, 16000, 8000, false, 15483, 0x8efec9c65c02865full, 16044, 0xeb1c3443383ec8b3ull},
+    {37, 16000, 11025, false, 14928, 0x6af1016f8ffd9794ull, 16044, 0x434801350fc51ee6ull},
+    {96, 16000, 96000, true, 14098, 0x38f2ddf689c1ad9cull, 16044, 0x6666848ecf6c58a7ull},
+    {255, 16000, 22050, false, 14450, 0x45ce81b67fee1f20ull, 16044, 0x33ce4b7b772f8967ull},
+    {256, 16000, 44100, false, 14403, 0x2b4ae04d7ba9c0f4ull, 16044, 0x30b1df470fe4456full},
 };
 
 std::string ws(std::uint16_t n) { return "-ws" + std::to_string(n); }
@@ -86,7 +87,7 @@ TEST_F(StreamLock, BothProgramsWriteAndDecodeThePinnedFiles) {
 // the block before it where silence must go, so a block filled with anything
 // else (the previous block's samples, say) shows.
 TEST_F(StreamLock, ThePartialLastBlockIsCompletedWithSilence) {
-  constexpr std::size_t frames = 2000;
+  constexpr std::size_t frames = 16000;
   for (const std::uint16_t n : {3, 37, 96, 255, 256}) {
     SCOPED_TRACE("N = " + std::to_string(n));
     std::vector<int> samples = lock_signal(frames, n);
