@@ -4,8 +4,8 @@
 It shares no code and no table with the C++ sources: the arithmetic, the
 cosine tables, the fast 256-point programs (built from their construction
 rules), the codebooks, the block coder and the stream layout are written
-out here on their own. The format lock tests (format_lock_test.cpp) carry
-values that this model computes; run it to see where they come from:
+out here on their own. The format lock tests beside this file carry values
+that this model computes; run it to see where they come from:
 
     reference_model.py check                     # the model's own worked values
     reference_model.py lock-values               # every value the lock tests pin
@@ -15,7 +15,6 @@ values that this model computes; run it to see where they come from:
 Python's floats are IEEE doubles and math.cos is the C library's cos, so the
 tables come out exactly as a C++ build evaluates them in double precision.
 """
-import hashlib
 import math
 import struct
 import sys
@@ -294,8 +293,8 @@ def inverse(X):
 
 
 # --------------------------------------------------------------------------
-# Codebooks: code/length in decimal, symbols 0 to 255 and then the escape
-# (256); run lengths by run value 0 to 25.
+# Codebooks: code/length in decimal, sixteen symbols to a line from symbol 0,
+# the escape (256) last; run lengths by run value 0 to 25.
 
 LOW_CODES = """
 415/9 414/9 2109/12 1529/12 1528/12 2108/12 1963/12 1216/12 1962/12 927/12 1961/12 1406/11 1514/12 1865/11 1517/12 2095/12
@@ -583,7 +582,11 @@ def pcm_wave(samples, rate, channels, bits):
 
 
 def encode(wave, n):
-    rate, count, frames = read_wave(wave)
+    """The .zk7 file for a WAVE file at window size n, or None for a WAVE header that is refused."""
+    parsed = read_wave(wave)
+    if parsed is None:
+        return None
+    rate, count, frames = parsed
     out = b'KVTzk7' + struct.pack('<HHIHH', 0, rate & 0xFFFF, count, n, 0)
     w = BitWriter()
     reconstruction = [0] * n
@@ -600,6 +603,7 @@ def encode(wave, n):
 
 
 def decode(zk7):
+    """The decoded WAVE file, or None for a stream that is refused."""
     if len(zk7) < 18 or zk7[:6] != b'KVTzk7':
         return None
     rate, count, n = struct.unpack_from('<HIH', zk7, 8)
@@ -889,13 +893,15 @@ def main(argv):
     elif len(argv) == 5 and argv[1] == 'encode':
         with open(argv[3], 'rb') as f:
             zk7 = encode(f.read(), int(argv[2]))
+        if zk7 is None:
+            sys.exit('a WAVE header this model refuses')
         with open(argv[4], 'wb') as f:
             f.write(zk7)
     elif len(argv) == 4 and argv[1] == 'decode':
         with open(argv[2], 'rb') as f:
             wav = decode(f.read())
         if wav is None:
-            sys.exit('not a stream this model decodes')
+            sys.exit('a stream this model refuses')
         with open(argv[3], 'wb') as f:
             f.write(wav)
     else:

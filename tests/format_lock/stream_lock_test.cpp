@@ -4,8 +4,10 @@
 // lock holds whatever the inside of the codec becomes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lock_digest.h"
 #include "lock_signal.h"
@@ -47,6 +49,13 @@ constexpr stream_lock stream_locks[] = {
 };
 
 std::string ws(std::uint16_t n) { return "-ws" + std::to_string(n); }
+
+// The first byte at which two files differ (a size counts), or npos.
+std::size_t first_difference(const bytes& a, const bytes& b) {
+  const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (at_a == a.end() && at_b == b.end()) return std::string::npos;
+  return std::size_t(at_a - a.begin());
+}
 
 // The header's sample count: 32 bits, little-endian, at byte 10.
 std::size_t sample_count_of(const bytes& zk7) {
@@ -100,11 +109,11 @@ TEST_F(StreamLock, ThePartialLastBlockIsCompletedWithSilence) {
     bytes cut = read_file(dir / "cut.zk7");
     bytes padded = read_file(dir / "padded.zk7");
     ASSERT_GT(cut.size(), 18u);
-    ASSERT_EQ(cut.size(), padded.size());
     EXPECT_EQ(sample_count_of(cut), frames);
     EXPECT_EQ(sample_count_of(padded), samples.size());
     for (std::size_t i = 10; i < 14; ++i) cut[i] = padded[i] = 0;
-    EXPECT_EQ(cut, padded);
+    EXPECT_EQ(first_difference(cut, padded), std::string::npos)
+        << "sizes " << cut.size() << " and " << padded.size();
   }
 }
 
