@@ -52,12 +52,25 @@ std::vector<std::int16_t> ramp(int count) {
   return values;
 }
 
+// The header by writewavh; the samples behind it put in by hand, each value
+// in every channel: the byte itself, or (v - 128) x 256 as a little-endian
+// word for 16 bits (the only widths the cases use).
 void write_wave(const std::filesystem::path& path, const wavh& header,
                 const std::vector<std::int16_t>& values) {
-  stream_ptr stream{std::fopen(path.c_str(), "wb"), &std::fclose};
-  ASSERT_NE(stream, nullptr);
-  ASSERT_EQ(writewavh(stream.get(), header), 1);
-  for (std::int16_t v : values) ASSERT_EQ(writesample(stream.get(), header, v), 0);
+  memory_sink sink;
+  ASSERT_EQ(writewavh(sink, header), 1);
+  bytes file = sink.bytes();
+  for (std::int16_t v : values)
+    for (int c = 0; c < header.channels; ++c) {
+      if (header.bits_per_sample == 8) {
+        file.push_back(static_cast<std::uint8_t>(v));
+      } else {
+        const auto word = static_cast<std::uint16_t>((v - 128) * 256);
+        file.push_back(static_cast<std::uint8_t>(word & 0xFF));
+        file.push_back(static_cast<std::uint8_t>(word >> 8));
+      }
+    }
+  testing::write_file(path, file);
 }
 
 // The samples a 16-bit file of these values must hold: v - 128 placed in
