@@ -8,6 +8,7 @@
 #include "codec/stream_header.h"
 #include "coding/bity.h"
 #include "coding/block_coding.h"
+#include "frontend/file_streams.h"
 #include "frontend/program_state.h"
 #include "transform/cos_tables.h"
 #include "transform/direct_dct.h"
@@ -87,7 +88,8 @@ decode_outcome decode(std::FILE* in, std::FILE* out, progress_listener& progress
   if (!wejDCT) return {codec_status::no_memory_wejdct, n};
 
   const wavh output{1, 8, header.sample_count, 0, header.sample_rate};  // 8-bit mono
-  writewavh(out, output);
+  file_sink sink(out);
+  writewavh(sink, output);
   progress.started(n);
   std::uint32_t written = 0;
 

@@ -7,6 +7,7 @@
 #include "codec/stream_header.h"
 #include "coding/bity.h"
 #include "coding/block_coding.h"
+#include "frontend/file_streams.h"
 #include "frontend/program_state.h"
 #include "transform/cos_tables.h"
 #include "transform/direct_dct.h"
@@ -27,9 +28,9 @@ fixed map_sample(std::int16_t sample) {
 // Fills the block from the input. Returns false, touching nothing, when the
 // input has no sample left; a partly filled last block is completed with
 // silence.
-std::uint16_t read_block(std::FILE* in, const wavh& input, fixed* block, std::uint16_t n) {
-  std::int16_t samples[max_frames_at_once];
-  const std::uint16_t got = read_frames(in, input, samples, n);
+std::uint16_t read_block(wave_sample_reader& reader, fixed* block, std::uint16_t n) {
+  std::uint8_t samples[max_window_size];
+  const auto got = static_cast<std::uint16_t>(reader.read(samples, n));
   if (got == 0) return 0;
   for (std::uint16_t i = 0; i < got; ++i) block[i] = map_sample(samples[i]);
   for (std::uint16_t i = got; i < n; ++i) block[i] = fixed(0);
@@ -50,11 +51,13 @@ stream_header header_for(const wavh& input, std::uint16_t n) {
 encode_outcome encode(std::FILE* in, std::FILE* out, std::uint16_t n, progress_listener& progress) {
   encode_outcome outcome;
   wavh input{};
-  if (readwavh(in, input) != wav_ok) {
+  file_source source(in);
+  if (readwavh(source, input) != wav_ok) {
     outcome.status = codec_status::bad_wave_header;
     return outcome;
   }
   outcome.declared_frames = input.sample_count;
+  wave_sample_reader reader(source, input);
   window_size = n;  // still read by the transforms and the block coder
   bity writer;
   writer.attach(out, "w");
@@ -72,7 +75,7 @@ encode_outcome encode(std::FILE* in, std::FILE* out, std::uint16_t n, progress_l
   progress.started(n);
   std::uint32_t processed = 0;
 
-  while (const std::uint16_t got = read_block(in, input, syg.data(), n)) {
+  while (const std::uint16_t got = read_block(reader, syg.data(), n)) {
     const int transformed = n == fast_window_size ? fast_dct256(syg.data(), wDCT.data())
                                                   : direct_dct(syg.data(), wDCT.data());
     if (transformed == 0) return {codec_status::transform_failed};

@@ -57,10 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::expect(wave.size() == 44 + std::size_t{count}, "exactly sample_count samples behind the header");
 
   // The output must read back as the 8-bit mono file the header describes.
-  std::FILE* written = fuzz::input_over(wave.data(), wave.size());
+  memory_source written(wave.data(), wave.size());
   wavh described{};
   fuzz::expect(readwavh(written, described) == wav_ok, "the output is a WAVE file");
-  std::fclose(written);
   fuzz::expect(described.channels == 1 && described.bits_per_sample == 8, "8-bit mono");
   fuzz::expect(described.sample_count == count, "the header's sample count");
   fuzz::expect(described.sample_rate == le(zk7, 8, 2), "the header's sample rate");

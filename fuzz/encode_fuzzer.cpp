@@ -23,11 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* wave = data + 1;
   const std::size_t wave_size = size - 1;
 
-  // What the header says, read on a stream of its own.
-  std::FILE* probe = fuzz::input_over(wave, wave_size);
+  // What the header says, read from the bytes on their own.
+  memory_source probe(wave, wave_size);
   wavh declared{};
   const bool accepted = readwavh(probe, declared) == wav_ok;
-  std::fclose(probe);
 
   std::FILE* input = fuzz::input_over(wave, wave_size);
   fuzz::memory_output output;
