@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "bit_streams.h"
+#include "bity_streams.h"
 
 namespace zovik::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bit_streams.h"
+#include "bity_streams.h"
 #include "frontend/program_state.h"
 
 namespace zovik::testing {
