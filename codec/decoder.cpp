@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "codec/block_buffer.h"
+#include "codec/file_streams.h"
 #include "codec/progress.h"
 #include "codec/quantise.h"
 #include "codec/stream_header.h"
-#include "coding/bity.h"
+#include "coding/bit_reader.h"
 #include "coding/block_coding.h"
 #include "frontend/program_state.h"
 #include "transform/cos_tables.h"
@@ -73,8 +74,8 @@ bool header_is_usable(std::FILE* stream, stream_header& header) {
 std::int16_t decode() {
   stream_header header{};
   if (!header_is_usable(in_file, header)) return 0;
-  bity reader;
-  reader.attach(in_file, "r");
+  file_source source(in_file);
+  bit_reader reader(source);  // reads nothing before the first block
   window_size = header.window_size;
   if (window_size > max_window_size) {
     std::printf("DCT window size = %d greater than 256\n - format not supported.\n", static_cast<int>(window_size));
@@ -98,13 +99,13 @@ std::int16_t decode() {
   progress_counter progress(n);
   std::uint32_t written = 0;
 
-  // Rows are read one block ahead: the row whose reading ran into the end of
-  // the stream is the one that is dropped.
-  decode_block(reader, wejDCT.data());
-  while (!reader.at_end()) {
+  // Rows are read one block ahead: the row whose reading ran past the end of
+  // the stream (or up to a failed read) is the one that is dropped.
+  decode_block(reader, wejDCT.data(), n);
+  while (!reader.past_end()) {
     progress.show(written);
     accumulate(wejDCT.data(), wDCT.data(), n);
-    decode_block(reader, wejDCT.data());
+    decode_block(reader, wejDCT.data(), n);
     // The fast inverse destroys its input, so it works on a copy.
     std::memcpy(wDCT1.data(), wDCT.data(), n * sizeof(fixed));
     const int transformed = n == fast_window_size ? fast_idct256(wDCT1.data(), syg.data())

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "codec/block_buffer.h"
+#include "codec/file_streams.h"
 #include "codec/progress.h"
 #include "codec/quantise.h"
 #include "codec/stream_header.h"
-#include "coding/bity.h"
+#include "coding/bit_writer.h"
 #include "coding/block_coding.h"
 #include "frontend/program_state.h"
 #include "transform/cos_tables.h"
@@ -54,8 +55,11 @@ std::int16_t encode() {
     std::fputs("Bad .wav header => exiting.\n", stderr);
     return 0;
   }
-  bity writer;
-  writer.attach(out_file, "w");
+  // The writer hands its first bytes to the sink only once its buffer fills
+  // or it is flushed, so the header written straight to out_file below
+  // comes first.
+  file_sink sink(out_file);
+  bit_writer writer(sink);
 
   const std::uint16_t n = window_size;
   block_buffer<fixed> syg(n, "syg");
@@ -80,7 +84,7 @@ std::int16_t encode() {
                                                   : direct_dct(syg.data(), wDCT.data());
     if (transformed == 0) return 0;
     for (std::uint16_t i = 0; i < n; ++i) wyjDCT[i] = quantise(wDCT[i], wDCT1[i]);
-    code_block(writer, wyjDCT.data());
+    encode_block(writer, wyjDCT.data(), n);
     // Whole blocks are counted, the silence that completes the last included.
     processed += n;
     progress.show(processed);
