@@ -33,7 +33,7 @@ class bit_writer {
   // Writes bits count-1 .. 0 of `value` (count 0..32); higher bits of the
   // value are ignored.
   void write(std::uint32_t value, int count) {
-    const std::uint64_t low_bits = count == 32 ? value : value & ((std::uint32_t{1} << count) - 1u);
+    const std::uint64_t low_bits = value & ((std::uint64_t{1} << count) - 1u);
     accumulator_ = accumulator_ << count | low_bits;
     pending_ += count;
     if (pending_ >= 32) spill_word();

@@ -53,7 +53,7 @@ int decode_rest_of_token(bit_reader& reader, const value_table& table, token_ent
       std::fill(block + i, block + end, zero_symbol);
       return end;
     }
-    default: {
+    default: {  // token_kind::large, the only kind left
       const size_class& cls = size_classes[found.value];
       const auto field = static_cast<std::int32_t>(reader.peek(cls.width));
       reader.skip(cls.width);
