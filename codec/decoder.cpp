@@ -6,7 +6,7 @@
 #include "codec/block_buffer.h"
 #include "codec/quantise.h"
 #include "codec/stream_header.h"
-#include "coding/bity.h"
+#include "coding/bit_reader.h"
 #include "coding/block_coding.h"
 #include "frontend/file_streams.h"
 #include "frontend/program_state.h"
@@ -72,8 +72,8 @@ decode_outcome decode(std::FILE* in, std::FILE* out, progress_listener& progress
   if (outcome.status == codec_status::header_read_failed) return outcome;
   outcome.window_size = header.window_size;
   if (outcome.status != codec_status::ok) return outcome;
-  bity reader;
-  reader.attach(in, "r");
+  file_source source(in);
+  bit_reader reader(source);  // reads nothing before the first block
   window_size = header.window_size;  // still read by the transforms and the block decoder
 
   const std::uint16_t n = header.window_size;
@@ -93,13 +93,13 @@ decode_outcome decode(std::FILE* in, std::FILE* out, progress_listener& progress
   progress.started(n);
   std::uint32_t written = 0;
 
-  // Rows are read one block ahead: the row whose reading ran into the end of
-  // the stream is the one that is dropped.
-  decode_block(reader, wejDCT.data());
-  while (!reader.at_end()) {
+  // Rows are read one block ahead: the row whose reading ran past the end of
+  // the stream (or up to a failed read) is the one that is dropped.
+  decode_block(reader, wejDCT.data(), n);
+  while (!reader.past_end()) {
     progress.advanced(written);
     accumulate(wejDCT.data(), wDCT.data(), n);
-    decode_block(reader, wejDCT.data());
+    decode_block(reader, wejDCT.data(), n);
     // The fast inverse destroys its input, so it works on a copy.
     std::memcpy(wDCT1.data(), wDCT.data(), n * sizeof(fixed));
     const int transformed = n == fast_window_size ? fast_idct256(wDCT1.data(), syg.data())

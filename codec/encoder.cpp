@@ -5,7 +5,7 @@
 #include "codec/block_buffer.h"
 #include "codec/quantise.h"
 #include "codec/stream_header.h"
-#include "coding/bity.h"
+#include "coding/bit_writer.h"
 #include "coding/block_coding.h"
 #include "frontend/file_streams.h"
 #include "frontend/program_state.h"
@@ -59,8 +59,11 @@ encode_outcome encode(std::FILE* in, std::FILE* out, std::uint16_t n, progress_l
   outcome.declared_frames = input.sample_count;
   wave_sample_reader reader(source, input);
   window_size = n;  // still read by the transforms and the block coder
-  bity writer;
-  writer.attach(out, "w");
+  // The writer hands its first bytes to the sink only once its buffer fills
+  // or it is flushed, so the header written straight to `out` below comes
+  // first.
+  file_sink sink(out);
+  bit_writer writer(sink);
 
   block_buffer<fixed> syg(n);
   if (!syg) return {codec_status::no_memory_syg};
@@ -80,7 +83,7 @@ encode_outcome encode(std::FILE* in, std::FILE* out, std::uint16_t n, progress_l
                                                   : direct_dct(syg.data(), wDCT.data());
     if (transformed == 0) return {codec_status::transform_failed};
     for (std::uint16_t i = 0; i < n; ++i) wyjDCT[i] = quantise(wDCT[i], wDCT1[i]);
-    code_block(writer, wyjDCT.data());
+    encode_block(writer, wyjDCT.data(), n);
     outcome.frames_read += got;
     // Whole blocks are counted, the silence that completes the last included.
     processed += n;
