@@ -9,16 +9,13 @@ namespace zovik {
 enum class codec_status : std::uint8_t {
   ok,
   bad_wave_header,      // the input is no WAVE file the encoder reads
-  no_memory_syg,        // a block buffer could not be had
-  no_memory_wdct,
-  no_memory_wdct1,
-  no_memory_wyjdct,
-  no_memory_wejdct,
+  no_memory,            // the coder's own state could not be had
   header_write_failed,  // the stream header did not reach the output
-  transform_failed,     // a cosine table could not be built
+  no_memory_cos,        // the direct transform's cosine table could not be had
   header_read_failed,   // fewer than 18 bytes of .zk7 header
   not_zk7,              // the header's magic is wrong
   window_too_large,     // the header's window size is above 256
+  empty_window,         // the header's window size is 0: blocks of nothing
 };
 
 // Follows a run's sample count. `started` comes once the output has its

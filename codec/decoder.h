@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "codec/codec_status.h"
+#include "common/byte_stream.h"
 
 namespace zovik {
 
@@ -13,6 +13,6 @@ struct decode_outcome {
 };
 
 // Decompresses the .zk7 stream `in` into an 8-bit mono WAVE stream on `out`.
-decode_outcome decode(std::FILE* in, std::FILE* out, progress_listener& progress);
+decode_outcome decode(byte_source& in, byte_sink& out, progress_listener& progress);
 
 }  // namespace zovik

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "codec/codec_status.h"
+#include "common/byte_stream.h"
 
 namespace zovik {
 
@@ -18,6 +18,6 @@ struct encode_outcome {
 
 // Compresses the WAVE stream `in` into a .zk7 stream on `out` with window
 // size n (1..256).
-encode_outcome encode(std::FILE* in, std::FILE* out, std::uint16_t n, progress_listener& progress);
+encode_outcome encode(byte_source& in, byte_sink& out, std::uint16_t n, progress_listener& progress);
 
 }  // namespace zovik

@@ -5,14 +5,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "common/byte_stream.h"
+#include "common/window.h"
 
 namespace zovik {
 
 inline constexpr std::size_t stream_header_size = 18;
 inline constexpr std::array<char, 6> zk7_magic = {'K', 'V', 'T', 'z', 'k', '7'};
-// The largest window size a stream may carry.
-inline constexpr std::uint16_t max_window_size = 256;
 
 struct stream_header {
   std::array<char, 6> magic;   // "KVTzk7", no terminator
@@ -31,12 +31,11 @@ stream_header unpack(const stream_header_bytes& bytes);
 bool has_zk7_magic(const stream_header& header);
 
 // One 18-byte transfer each; false when it does not complete.
-bool write_stream_header(std::FILE* stream, const stream_header& header);
-bool read_stream_header(std::FILE* stream, stream_header& header);
+bool write_stream_header(byte_sink& sink, const stream_header& header);
+bool read_stream_header(byte_source& source, stream_header& header);
 
-// Overwrites the sample count of the header at the start of `stream`, a
-// seekable output, and leaves the stream at its end. False when the seek or
-// the write fails.
-bool rewrite_sample_count(std::FILE* stream, std::uint32_t sample_count);
+// Where the 32-bit little-endian sample count lies, for a writer that learns
+// the true count only once the blocks are written and puts it in place.
+inline constexpr std::size_t stream_sample_count_offset = 10;
 
 }  // namespace zovik

@@ -17,12 +17,12 @@
 
 #include "coding/bit_reader.h"
 #include "coding/bit_writer.h"
+#include "common/window.h"
 
 namespace zovik {
 
-// The most coefficients a block can have. Outside 1..max_block_size both
-// operations do nothing; their callers never pass such a size.
-inline constexpr std::uint16_t max_block_size = 256;
+// Outside 1..max_window_size both operations do nothing; their callers never
+// pass such a size.
 
 // Writes the tokens of the n values of `block`. For every stretch of zeros
 // the encoder picks the cheapest of single zeros, run tokens and the end

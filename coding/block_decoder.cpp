@@ -83,7 +83,7 @@ int decode_band(bit_reader& reader, const value_table& table, std::int16_t* bloc
 }  // namespace
 
 void decode_block(bit_reader& reader, std::int16_t* block, std::uint16_t n) {
-  if (n < 1 || n > max_block_size) return;
+  if (n < 1 || n > max_window_size) return;
   const band_bounds bounds = bounds_of(n);
   // A run or an end token may carry i beyond the end of its band, past the
   // bands it covers.

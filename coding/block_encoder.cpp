@@ -101,7 +101,7 @@ int code_zeros(bit_writer& writer, const block_costs& costs, int c, int j) {
 }  // namespace
 
 void encode_block(bit_writer& writer, const std::int16_t* block, std::uint16_t n) {
-  if (n < 1 || n > max_block_size) return;
+  if (n < 1 || n > max_window_size) return;
   const block_costs costs{n, bounds_of(n)};
 
   int c = 0;

@@ -11,15 +11,14 @@ void report_codec_failure(codec_status status, std::uint16_t window) {
   switch (status) {
     case codec_status::ok: return;
     case codec_status::bad_wave_header: return report(bad_wave_message);
-    case codec_status::no_memory_syg: return report("No memory for syg[].\n");
-    case codec_status::no_memory_wdct: return report("No memory for wDCT[].\n");
-    case codec_status::no_memory_wdct1: return report("No memory for wDCT1[].\n");
-    case codec_status::no_memory_wyjdct: return report("No memory for wyjDCT[].\n");
-    case codec_status::no_memory_wejdct: return report("No memory for wejDCT[].\n");
+    case codec_status::no_memory: return report(no_memory_message);
     case codec_status::header_write_failed: return report(write_error_message);
-    case codec_status::transform_failed: return;  // the transform has said why
+    case codec_status::no_memory_cos: return report("No memory for cos[].\n");
     case codec_status::header_read_failed: return report(zk7_header_message);
     case codec_status::not_zk7: return report(not_zk7_message);
+    // The running coefficients of a block of no samples are a buffer of no
+    // bytes, which the system has always reported as one it could not have.
+    case codec_status::empty_window: return report("No memory for wDCT[].\n");
     case codec_status::window_too_large:
       // The one refusal the system prints on standard output.
       std::printf(window_refusal_message, static_cast<int>(window));

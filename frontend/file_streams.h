@@ -1,41 +1,37 @@
-// The programs' open files as byte sources and sinks. Every call goes
-// straight through to the stream: nothing is buffered or retried here and
-// the stream's error indicator is never cleared, so the programs still learn
-// of a failed read or write from ferror on the FILE itself.
+// The programs' open files as byte sources and sinks.
+//
+// The input is read straight from its descriptor: a read hands over what the
+// file, pipe or terminal has ready instead of waiting until a whole buffer is
+// full, so a decoder fed slowly keeps up with its input. The output is the
+// program's stdio stream, whose error indicator stays the record of every
+// failed write.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 #include "common/byte_stream.h"
 
 namespace zovik {
 
-class file_source final : public byte_source {
+class descriptor_source final : public byte_source {
  public:
-  explicit file_source(std::FILE* stream) : stream_(stream) {}
+  explicit descriptor_source(int fd) : fd_(fd) {}
 
-  std::size_t read(std::uint8_t* into, std::size_t count) override { return std::fread(into, 1, count, stream_); }
-  bool failed() const override { return std::ferror(stream_) != 0; }
+  // Interrupted reads are retried; any other error ends the data for good.
+  std::size_t read(std::uint8_t* into, std::size_t count) override;
+  bool failed() const override { return failed_; }
 
-  // Through off_t rather than long, which is 32 bits wide in the 32-bit
-  // build (built with 64-bit offsets) and would not reach beyond 2 GiB.
-  bool seek(std::uint64_t position) override {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
-    return fseeko(stream_, static_cast<off_t>(position), SEEK_SET) == 0;
-  }
-  bool tell(std::uint64_t& position) const override {
-    const off_t at = ftello(stream_);
-    if (at < 0) return false;  // a pipe or a device without positions
-    position = static_cast<std::uint64_t>(at);
-    return true;
-  }
+  // Through off_t, 64 bits wide in every build, so that a 32-bit build
+  // reaches beyond 2 GiB too.
+  bool seek(std::uint64_t position) override;
+  bool tell(std::uint64_t& position) const override;
 
  private:
-  std::FILE* stream_;
+  int fd_;
+  bool failed_ = false;
 };
 
 class file_sink final : public byte_sink {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 
 namespace zovik {
 
@@ -121,6 +122,14 @@ bool output_file::open(const std::string& name) {
     return false;
   }
   return true;
+}
+
+bool output_file::overwrite(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+  if (stream_ == nullptr || !seekable() || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+    return false;
+  if (std::fflush(stream_) != 0 || fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  const bool written = std::fwrite(bytes, 1, count, stream_) == count;
+  return fseeko(stream_, 0, SEEK_END) == 0 && written;
 }
 
 bool output_file::commit() {

@@ -9,6 +9,7 @@
 // written directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -30,6 +31,10 @@ class output_file {
   // True when the output is a temporary file, which can be read back and
   // overwritten in place before it is committed.
   bool seekable() const { return !temporary_.empty(); }
+
+  // Overwrites `count` bytes at `offset` of a seekable output and goes back
+  // to its end. False when the seek or the write fails.
+  bool overwrite(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count);
 
   // Closes the output and moves it into place. False when anything written
   // was lost (the stream's error indicator, the final flush, the rename);

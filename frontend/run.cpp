@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,9 @@
 #include "codec/encoder.h"
 #include "codec/stream_header.h"
 #include "frontend/args.h"
+#include "common/le_bytes.h"
 #include "frontend/codec_texts.h"
+#include "frontend/file_streams.h"
 #include "frontend/file_names.h"
 #include "frontend/output_file.h"
 #include "frontend/progress_display.h"
@@ -74,45 +77,49 @@ names_found find_file_names(std::int16_t argc, const char* const* argv, mode cho
   return names_found::both;
 }
 
-bool is_directory(std::FILE* stream) {
+bool is_directory(int fd) {
   struct stat info {};
-  return fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
+  return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // True when `output_name` (symbolic links followed) is the file open as
 // `input`: writing it would destroy the input.
-bool is_same_file(std::FILE* input, const std::string& output_name) {
+bool is_same_file(int input, const std::string& output_name) {
   struct stat input_info {};
   struct stat output_info {};
-  if (fstat(fileno(input), &input_info) != 0 || stat(output_name.c_str(), &output_info) != 0) return false;
+  if (fstat(input, &input_info) != 0 || stat(output_name.c_str(), &output_info) != 0) return false;
   return input_info.st_dev == output_info.st_dev && input_info.st_ino == output_info.st_ino;
 }
 
-// The input stream, closed when the run ends.
+// The input file, closed when the run ends. It is read through its
+// descriptor alone.
 class input_file {
  public:
   ~input_file() {
-    if (stream_ != nullptr) std::fclose(stream_);
+    if (fd_ >= 0) ::close(fd_);
   }
   bool open(const std::string& name) {
-    stream_ = std::fopen(name.c_str(), "rb");
-    if (stream_ != nullptr && is_directory(stream_)) {
-      std::fclose(stream_);
-      stream_ = nullptr;
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && is_directory(fd_)) {
+      ::close(fd_);
+      fd_ = -1;
     }
-    return stream_ != nullptr;
+    if (fd_ >= 0) source_.emplace(fd_);
+    return fd_ >= 0;
   }
-  std::FILE* stream() const { return stream_; }
-  // Closes the stream; false when a read of it failed (rather than ended).
+  int descriptor() const { return fd_; }
+  byte_source& source() { return *source_; }
+  // Closes the file; false when a read of it failed (rather than ended).
   bool close() {
-    const bool read = std::ferror(stream_) == 0;
-    std::fclose(stream_);
-    stream_ = nullptr;
+    const bool read = !source_->failed();
+    ::close(fd_);
+    fd_ = -1;
     return read;
   }
 
  private:
-  std::FILE* stream_ = nullptr;
+  int fd_ = -1;
+  std::optional<descriptor_source> source_;
 };
 
 // Opens both files; on failure prints why. Nothing is created or changed
@@ -122,7 +129,7 @@ bool open_files(const file_names& names, input_file& input, output_file& output)
     report(input_open_message, names.input.c_str());
     return false;
   }
-  if (is_same_file(input.stream(), names.output)) {
+  if (is_same_file(input.descriptor(), names.output)) {
     report(same_file_message, names.input.c_str());
     return false;
   }
@@ -139,7 +146,9 @@ bool open_files(const file_names& names, input_file& input, output_file& output)
 // or FIFO output cannot be rewritten and keeps the promised count.
 bool settle_sample_count(const encode_outcome& outcome, output_file& output) {
   if (outcome.frames_read >= outcome.declared_frames || !output.seekable()) return true;
-  return rewrite_sample_count(output.stream(), static_cast<std::uint32_t>(outcome.frames_read));
+  std::uint8_t count[4];
+  put_u32le(count, static_cast<std::uint32_t>(outcome.frames_read));
+  return output.overwrite(stream_sample_count_offset, count, sizeof count);
 }
 
 bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_file& input, output_file& output) {
@@ -148,7 +157,8 @@ bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_fi
     std::printf(window_announcement, static_cast<double>(n));
     std::fputs(compressing_message, stdout);
     progress_display progress(samples_processed_heading);
-    const encode_outcome outcome = encode(input.stream(), output.stream(), n, progress);
+    file_sink sink(output.stream());
+    const encode_outcome outcome = encode(input.source(), sink, n, progress);
     report_codec_failure(outcome.status, n);
     return outcome.status == codec_status::ok && settle_sample_count(outcome, output);
   }
@@ -156,7 +166,8 @@ bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_fi
   if (argc != 4) report(parameter_count_message);
   std::fputs(decompressing_message, stdout);
   progress_display progress(samples_generated_heading);
-  const decode_outcome outcome = decode(input.stream(), output.stream(), progress);
+  file_sink sink(output.stream());
+  const decode_outcome outcome = decode(input.source(), sink, progress);
   report_codec_failure(outcome.status, outcome.window_size);
   return outcome.status == codec_status::ok;
 }
@@ -204,9 +215,8 @@ int run_program(int argc, char** argv, deliverable which) {
 
   const bool finished = run_codec(chosen, count, arguments, input, output);
   std::fputs(done_message, stdout);
-  // Every transfer went through the streams' buffers, so their error
-  // indicators tell whether the input was read as far as the codec asked and
-  // whether anything written was lost.
+  // The input source records a failed read; the output stream's error
+  // indicator, checked as it is committed, records a lost write.
   const bool read = input.close();
   const bool written = finished && read ? output.commit() : output.discard();
   if (!read) report(read_error_message);

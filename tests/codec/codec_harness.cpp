@@ -19,8 +19,8 @@ namespace {
 // with the texts the programs show for it.
 template <typename Stage>
 codec_run run_stage(const bytes& input, const char* heading, Stage stage) {
-  std::FILE* in = stream_with(input);
-  std::FILE* out = std::tmpfile();
+  memory_source in(input.data(), input.size());
+  memory_sink out;
   codec_run run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -32,22 +32,20 @@ codec_run run_stage(const bytes& input, const char* heading, Stage stage) {
   std::fflush(stderr);
   run.out = ::testing::internal::GetCapturedStdout();
   run.err = ::testing::internal::GetCapturedStderr();
-  run.output = stream_content(out);
-  std::fclose(in);
-  std::fclose(out);
+  run.output = out.bytes();
   return run;
 }
 
 }  // namespace
 
 codec_run run_encode(const bytes& wave, std::uint16_t window) {
-  return run_stage(wave, "Samples processed:\n", [window](std::FILE* in, std::FILE* out, progress_listener& progress) {
+  return run_stage(wave, "Samples processed:\n", [window](byte_source& in, byte_sink& out, progress_listener& progress) {
     return std::pair{encode(in, out, window, progress).status, window};
   });
 }
 
 codec_run run_decode(const bytes& zk7) {
-  return run_stage(zk7, "Samples generated:\n", [](std::FILE* in, std::FILE* out, progress_listener& progress) {
+  return run_stage(zk7, "Samples generated:\n", [](byte_source& in, byte_sink& out, progress_listener& progress) {
     const decode_outcome outcome = decode(in, out, progress);
     return std::pair{outcome.status, outcome.window_size};
   });

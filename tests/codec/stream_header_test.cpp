@@ -38,12 +38,12 @@ TEST(StreamHeader, EveryMagicByteCounts) {
 
 TEST(StreamHeader, ReadingNeedsAllEighteenBytes) {
   stream_header header{};
-  std::FILE* short_stream = testing::stream_with(testing::bytes(17, 'K'));
-  EXPECT_FALSE(read_stream_header(short_stream, header));
-  std::fclose(short_stream);
-  std::FILE* full_stream = testing::stream_with(testing::bytes(18, 'K'));
-  EXPECT_TRUE(read_stream_header(full_stream, header));
-  std::fclose(full_stream);
+  const testing::bytes short_bytes(17, 'K');
+  memory_source short_source(short_bytes.data(), short_bytes.size());
+  EXPECT_FALSE(read_stream_header(short_source, header));
+  const testing::bytes full_bytes(18, 'K');
+  memory_source full_source(full_bytes.data(), full_bytes.size());
+  EXPECT_TRUE(read_stream_header(full_source, header));
 }
 
 }  // namespace

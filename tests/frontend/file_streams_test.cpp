@@ -1,9 +1,9 @@
 #include "frontend/file_streams.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -15,9 +15,28 @@ namespace {
 using testing::bytes;
 using stream_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-TEST(file_source, ReadsTellsAndSeeksTheFile) {
-  stream_ptr stream{testing::stream_with({10, 20, 30, 40, 50}), &std::fclose};
-  file_source source(stream.get());
+// A descriptor open for reading on a file holding `content`.
+class file_descriptor {
+ public:
+  explicit file_descriptor(const bytes& content) {
+    testing::write_file(dir_ / "input", content);
+    fd_ = ::open((dir_ / "input").c_str(), O_RDONLY);
+  }
+  explicit file_descriptor(int fd) : fd_(fd) {}
+  ~file_descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  testing::temp_dir dir_;
+  int fd_ = -1;
+};
+
+TEST(descriptor_source, ReadsTellsAndSeeksTheFile) {
+  const file_descriptor file({10, 20, 30, 40, 50});
+  ASSERT_GE(file.get(), 0);
+  descriptor_source source(file.get());
   std::uint8_t into[3] = {};
   EXPECT_EQ(source.read(into, 2), 2u);
   EXPECT_EQ(into[0], 10);
@@ -28,13 +47,14 @@ TEST(file_source, ReadsTellsAndSeeksTheFile) {
   ASSERT_TRUE(source.seek(4));
   EXPECT_EQ(source.read(into, 3), 1u) << "the end of the file";
   EXPECT_EQ(into[0], 50);
+  EXPECT_EQ(source.read(into, 3), 0u);
   EXPECT_FALSE(source.failed()) << "the end is no failure";
 }
 
 // A 32-bit long would turn these positions negative.
-TEST(file_source, PositionsBeyondTwoGibibytes) {
-  stream_ptr stream{testing::stream_with({}), &std::fclose};
-  file_source source(stream.get());
+TEST(descriptor_source, PositionsBeyondTwoGibibytes) {
+  const file_descriptor file(bytes{});
+  descriptor_source source(file.get());
   for (std::uint64_t position : {std::uint64_t{0x80000000}, std::uint64_t{0x100000010}}) {
     ASSERT_TRUE(source.seek(position)) << position;
     std::uint64_t at = 0;
@@ -44,33 +64,34 @@ TEST(file_source, PositionsBeyondTwoGibibytes) {
   EXPECT_FALSE(source.seek(~std::uint64_t{0})) << "beyond every off_t";
 }
 
-TEST(file_source, APipeHasNoPositions) {
+// A slow writer's bytes are handed over as they come: a read that waited for
+// a whole buffer would hold a decoder back until the writer sent that much.
+TEST(descriptor_source, APipeHandsOverWhatItHoldsAndHasNoPositions) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  ::close(ends[1]);
-  stream_ptr stream{::fdopen(ends[0], "rb"), &std::fclose};
-  ASSERT_NE(stream, nullptr);
-  file_source source(stream.get());
+  const file_descriptor reading(ends[0]);
+  const file_descriptor writing(ends[1]);
+  const std::uint8_t some[] = {7, 8, 9};
+  ASSERT_EQ(::write(writing.get(), some, sizeof some), 3);
+  descriptor_source source(reading.get());
+  std::uint8_t into[4096];
+  EXPECT_EQ(source.read(into, sizeof into), 3u) << "with the writing end still open";
+  EXPECT_EQ(into[2], 9);
   std::uint64_t at = 7;
   EXPECT_FALSE(source.tell(at));
   EXPECT_FALSE(source.seek(0));
 }
 
-// Every read of this stream fails.
-ssize_t failing_read(void*, char*, std::size_t) {
-  errno = EIO;
-  return -1;
-}
-
-TEST(file_source, AFailedReadShowsOnTheSourceAndStaysOnTheFile) {
-  const cookie_io_functions_t functions{&failing_read, nullptr, nullptr, nullptr};
-  stream_ptr stream{fopencookie(nullptr, "rb", functions), &std::fclose};
-  ASSERT_NE(stream, nullptr);
-  file_source source(stream.get());
+TEST(descriptor_source, AFailedReadEndsTheDataForGood) {
+  testing::temp_dir dir;
+  const file_descriptor directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_GE(directory.get(), 0);
+  descriptor_source source(directory.get());
   std::uint8_t into[4];
   EXPECT_EQ(source.read(into, 4), 0u);
+  EXPECT_TRUE(source.failed()) << "a directory cannot be read";
+  EXPECT_EQ(source.read(into, 4), 0u);
   EXPECT_TRUE(source.failed());
-  EXPECT_NE(std::ferror(stream.get()), 0) << "the program's own check must still see it";
 }
 
 TEST(file_sink, WritesGoToTheFile) {

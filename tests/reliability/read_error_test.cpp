@@ -16,74 +16,59 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A stream that delivers the first `good` bytes of `content` and then
-// fails every read. To stop a reader that ignores the failures, it reports
-// the end of the file after `failures_before_end` failed reads.
-class failing_stream {
+// A source that delivers the first `good` bytes of `content` and then
+// fails every read, counting the reads made after the first failure: a
+// reader that ignores failures would go on asking.
+class failing_source final : public byte_source {
  public:
-  failing_stream(const bytes& content, std::size_t good) : content_(content), good_(std::min(good, content.size())) {
-    const cookie_io_functions_t functions{&failing_stream::read, nullptr, &failing_stream::seek, nullptr};
-    stream_ = fopencookie(this, "rb", functions);
-    if (stream_ == nullptr) throw std::runtime_error("fopencookie failed");
-  }
-  ~failing_stream() { std::fclose(stream_); }
-  failing_stream(const failing_stream&) = delete;
-  failing_stream& operator=(const failing_stream&) = delete;
+  failing_source(const bytes& content, std::size_t good) : content_(content), good_(std::min(good, content.size())) {}
 
-  std::FILE* stream() const { return stream_; }
-  std::size_t failed_reads() const { return failed_; }
-  static constexpr std::size_t failures_before_end = 100000;
-
- private:
-  static ssize_t read(void* cookie, char* into, std::size_t size) {
-    auto& self = *static_cast<failing_stream*>(cookie);
-    if (self.position_ >= self.content_.size()) return 0;
-    if (self.position_ < self.good_) {
-      const std::size_t n = std::min(size, self.good_ - self.position_);
-      std::memcpy(into, self.content_.data() + self.position_, n);
-      self.position_ += n;
-      return static_cast<ssize_t>(n);
+  std::size_t read(std::uint8_t* into, std::size_t size) override {
+    if (position_ < good_) {
+      const std::size_t n = std::min(size, good_ - position_);
+      std::memcpy(into, content_.data() + position_, n);
+      position_ += n;
+      return n;
     }
-    if (self.failed_ == failures_before_end) return 0;
-    ++self.failed_;
-    errno = EIO;
-    return -1;
-  }
-
-  // Positions anywhere in `content`, as the WAVE reader's seek needs.
-  static int seek(void* cookie, off64_t* offset, int whence) {
-    auto& self = *static_cast<failing_stream*>(cookie);
-    const off64_t base = whence == SEEK_SET   ? 0
-                         : whence == SEEK_CUR ? static_cast<off64_t>(self.position_)
-                                              : static_cast<off64_t>(self.content_.size());
-    if (base + *offset < 0) return -1;
-    self.position_ = static_cast<std::size_t>(base + *offset);
-    *offset = base + *offset;
+    ++failed_reads_;
     return 0;
   }
+  bool failed() const override { return failed_reads_ > 0; }
+  // Positions anywhere in `content`, as the WAVE reader's seek needs.
+  bool seek(std::uint64_t position) override {
+    if (position > content_.size()) return false;
+    position_ = static_cast<std::size_t>(position);
+    return true;
+  }
+  bool tell(std::uint64_t& position) const override {
+    position = position_;
+    return true;
+  }
 
+  std::size_t failed_reads() const { return failed_reads_; }
+
+ private:
   bytes content_;
   std::size_t good_;
   std::size_t position_ = 0;
-  std::size_t failed_ = 0;
-  std::FILE* stream_ = nullptr;
+  std::size_t failed_reads_ = 0;
 };
 
-// Runs `stage` on the failing stream; what it wrote and whether it returned.
+// Reads after a failure that a reader may make before it notices.
+constexpr std::size_t few_reads = 4;
+
+// Runs `stage` on the failing source; what it wrote and whether it succeeded.
 struct stage_run {
   bool succeeded;
   bytes output;
-  bool input_error;
 };
 
 template <typename Stage>
-stage_run run_on(const failing_stream& input, Stage stage) {
-  std::FILE* out = std::tmpfile();
+stage_run run_on(failing_source& input, Stage stage) {
+  memory_sink out;
   no_progress progress;
-  const bool succeeded = stage(input.stream(), out, progress) == codec_status::ok;
-  stage_run run{succeeded, stream_content(out), std::ferror(input.stream()) != 0};
-  std::fclose(out);
-  return run;
+  const bool succeeded = stage(input, out, progress) == codec_status::ok;
+  return {succeeded, out.bytes()};
 }
 
 // A decoder that tests only for the end of the file never sees it when the
@@ -91,12 +76,13 @@ stage_run run_on(const failing_stream& input, Stage stage) {
 TEST(ReadError, EndsTheDecoderLoopAtOnce) {
   const bytes samples = test_tone(3000);
   const bytes zk7 = run_encode(mono8(samples), 64).output;
-  const failing_stream input(zk7, zk7.size() / 2);
-  const stage_run run = run_on(input, [](std::FILE* in, std::FILE* out, progress_listener& progress) {
+  failing_source input(zk7, zk7.size() / 2);
+  const stage_run run = run_on(input, [](byte_source& in, byte_sink& out, progress_listener& progress) {
     return decode(in, out, progress).status;
   });
-  EXPECT_LT(input.failed_reads(), failing_stream::failures_before_end);
-  EXPECT_TRUE(run.input_error);
+  EXPECT_GE(input.failed_reads(), 1u);
+  EXPECT_LE(input.failed_reads(), few_reads);
+  EXPECT_TRUE(run.succeeded) << "the codec ends its run; the program reports the failed read";
   // The header's count is still delivered, silence after what was read.
   EXPECT_EQ(wave_samples(run.output).size(), samples.size());
   EXPECT_EQ(wave_samples(run.output).back(), 128);
@@ -104,12 +90,13 @@ TEST(ReadError, EndsTheDecoderLoopAtOnce) {
 
 TEST(ReadError, EndsTheEncoderLoopAtOnce) {
   const bytes wave = mono8(test_tone(3000));
-  const failing_stream input(wave, wave.size() / 2);
-  const stage_run run = run_on(input, [](std::FILE* in, std::FILE* out, progress_listener& progress) {
+  failing_source input(wave, wave.size() / 2);
+  const stage_run run = run_on(input, [](byte_source& in, byte_sink& out, progress_listener& progress) {
     return encode(in, out, 64, progress).status;
   });
-  EXPECT_LT(input.failed_reads(), failing_stream::failures_before_end);
-  EXPECT_TRUE(run.input_error);
+  EXPECT_GE(input.failed_reads(), 1u);
+  EXPECT_LE(input.failed_reads(), few_reads);
+  EXPECT_TRUE(run.succeeded) << "the codec ends its run; the program reports the failed read";
 }
 
 // The front end reports a failed read of the input after the codec's own

@@ -1,0 +1,63 @@
+// The decoding state of one .zk7 stream being read: its window size, its
+// transform and the running coefficients. Rows of quantised differences come
+// in from a bit reader, a batch at a time, and go out as 8-bit samples.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "codec/codec_status.h"
+#include "coding/bit_reader.h"
+#include "common/byte_stream.h"
+#include "common/window.h"
+#include "transform/block_dct.h"
+#include "transform/fixed.h"
+
+namespace zovik {
+
+class block_decoder {
+ public:
+  static constexpr std::size_t batch_blocks = 16;
+
+  // n from 1 to 256; `sample_count` is the number of samples the stream
+  // declares, which is where the output is cut.
+  block_decoder(std::uint16_t n, std::uint32_t sample_count);
+
+  // False when the transform's table could not be had: nothing may be decoded.
+  bool ok() const { return transform_.ok(); }
+
+  // Decodes up to a batch of blocks from `in` and writes their samples to
+  // `out`, up to the declared count, telling `progress` the samples written
+  // before each block. Returns false, having written what the batch held,
+  // once the stream has ended: the row whose reading ran past the last byte
+  // is never used.
+  bool decode(bit_reader& in, byte_sink& out, progress_listener& progress);
+
+  // True when decode stopped because the transform's table was missing.
+  bool failed() const { return failed_; }
+
+  // Samples written so far.
+  std::uint32_t samples_written() const { return written_; }
+
+  // Completes the output with silence up to the declared count.
+  void pad(byte_sink& out);
+
+ private:
+  void read_row(bit_reader& in);
+
+  std::uint16_t n_;
+  std::uint32_t sample_count_;
+  std::uint32_t written_ = 0;
+  bool started_ = false;
+  bool failed_ = false;
+  block_dct transform_;
+  std::array<std::int16_t, max_window_size> row_;        // the row read ahead
+  std::array<fixed, max_window_size> running_{};          // the running coefficients
+  // A snapshot of the running coefficients per block of the batch, and the
+  // samples of their inverse (with two spare values behind the last).
+  std::array<fixed, batch_blocks * max_window_size> coefficients_;
+  std::array<fixed, batch_blocks * max_window_size + 2> signal_;
+};
+
+}  // namespace zovik
