@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "frontend/program_state.h"
+#include "transform/window_state.h"
 #include "transform/cos_tables.h"
 #include "transform/direct_dct.h"
 #include "transform/fast_dct.h"

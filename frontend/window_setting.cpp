@@ -3,16 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/window.h"
 #include "frontend/args.h"
 #include "frontend/messages.h"
 
 namespace zovik {
-
-namespace {
-
-constexpr std::uint16_t largest_window_size = 256;
-
-}  // namespace
 
 std::uint16_t settle_window_size(double requested) {
   // The range check lets 257 to 512 through silently; the second check
@@ -20,7 +15,7 @@ std::uint16_t settle_window_size(double requested) {
   const double checked = in_range(requested, 1.0, 512.0, requested, window_range_message);
   if (!(checked >= 1.0)) return fallback_window_size;  // below 1, or NaN
   if (checked >= 512.0 && checked < 513.0) return fallback_window_size;
-  if (checked >= largest_window_size + 1.0) {
+  if (checked >= max_window_size + 1.0) {
     report(window_range_message);
     return oversize_window_size;
   }

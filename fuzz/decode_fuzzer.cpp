@@ -38,12 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zk7[12] = zk7[13] = 0;
   }
 
-  std::FILE* input = fuzz::input_over(zk7.data(), zk7.size());
-  fuzz::memory_output output;
+  memory_source input(zk7.data(), zk7.size());
+  memory_sink output;
   no_progress progress;
-  const bool decoded = decode(input, output.stream(), progress).status == codec_status::ok;
-  std::fclose(input);
-  const std::vector<std::uint8_t> wave = output.take();
+  const bool decoded = decode(input, output, progress).status == codec_status::ok;
+  const std::vector<std::uint8_t>& wave = output.bytes();
 
   const bool usable = zk7.size() >= header_size && std::memcmp(zk7.data(), "KVTzk7", 6) == 0 &&
                       le(zk7, 14, 2) >= 1 && le(zk7, 14, 2) <= 256;

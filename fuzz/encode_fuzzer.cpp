@@ -28,12 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wavh declared{};
   const bool accepted = readwavh(probe, declared) == wav_ok;
 
-  std::FILE* input = fuzz::input_over(wave, wave_size);
-  fuzz::memory_output output;
+  memory_source input(wave, wave_size);
+  memory_sink output;
   no_progress progress;
-  const encode_outcome outcome = encode(input, output.stream(), window, progress);
-  std::fclose(input);
-  const std::vector<std::uint8_t> zk7 = output.take();
+  const encode_outcome outcome = encode(input, output, window, progress);
+  const std::vector<std::uint8_t>& zk7 = output.bytes();
 
   if (!accepted) {
     fuzz::expect(outcome.status != codec_status::ok, "a refused header is reported");

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace zovik::fuzz {
 
@@ -33,40 +32,5 @@ inline void expect(bool holds, const char* what) {
   std::fflush(report_stream);
   std::abort();
 }
-
-// A read-only stream over `size` bytes at `data` (which must stay alive).
-inline std::FILE* input_over(const std::uint8_t* data, std::size_t size) {
-  // fmemopen never writes through a stream opened for reading.
-  static std::uint8_t no_byte = 0;
-  void* buffer = size == 0 ? &no_byte : const_cast<std::uint8_t*>(data);
-  std::FILE* stream = fmemopen(buffer, size, "rb");
-  expect(stream != nullptr, "fmemopen of the input");
-  return stream;
-}
-
-// A growing in-memory output stream; `take` closes it and hands over what
-// was written.
-class memory_output {
- public:
-  memory_output() : stream_(open_memstream(&buffer_, &size_)) { expect(stream_ != nullptr, "open_memstream"); }
-  ~memory_output() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    std::free(buffer_);
-  }
-  memory_output(const memory_output&) = delete;
-  memory_output& operator=(const memory_output&) = delete;
-
-  std::FILE* stream() { return stream_; }
-  std::vector<std::uint8_t> take() {
-    std::fclose(stream_);
-    stream_ = nullptr;
-    return std::vector<std::uint8_t>(buffer_, buffer_ + size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-};
 
 }  // namespace zovik::fuzz

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "frontend/program_state.h"
+#include "transform/window_state.h"
 #include "transform/cos_tables.h"
 #include "transform/direct_dct.h"
 #include "transform/fast_dct.h"

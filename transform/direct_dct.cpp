@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "frontend/program_state.h"
+#include "transform/window_state.h"
 #include "transform/cos_copies.h"
 #include "transform/cos_tables.h"
 

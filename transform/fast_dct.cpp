@@ -1,6 +1,6 @@
 #include "transform/fast_dct.h"
 
-#include "frontend/program_state.h"
+#include "transform/window_state.h"
 #include "transform/cos_tables.h"
 #include "transform/program_ops.h"
 #include "transform/program_plan.h"

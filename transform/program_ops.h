@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/program_state.h"
+#include "transform/window_state.h"
 #include "transform/dct256_programs.h"
 #include "transform/fixed.h"
 

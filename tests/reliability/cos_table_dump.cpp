@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "frontend/program_state.h"
+#include "transform/window_state.h"
 #include "transform/cos_tables.h"
 
 namespace {

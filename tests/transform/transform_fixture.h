@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "frontend/program_state.h"
+#include "transform/window_state.h"
 #include "transform/cos_tables.h"
 #include "transform/fixed.h"
 #include "transform/table_memory.h"

@@ -1,4 +1,4 @@
-#include "frontend/program_state.h"
+#include "transform/window_state.h"
 
 namespace zovik {
 
