@@ -13,16 +13,9 @@ bool is_option(const char* argument) { return argument[0] == '-'; }
 
 }  // namespace
 
-std::int16_t find_argument(std::int16_t start, char* copy, std::int16_t argc, const char* const* argv) {
-  constexpr std::size_t kept = argument_copy_size - 1;
-  for (std::int16_t i = start; i < argc; ++i) {
-    if (is_option(argv[i])) continue;
-    // strncpy zero-fills behind a shorter text; a longer one is cut at 80
-    // and terminated there.
-    std::strncpy(copy, argv[i], kept);
-    if (std::strlen(argv[i]) >= kept) copy[kept] = '\0';
-    return i;
-  }
+std::int16_t find_argument(std::int16_t start, std::int16_t argc, const char* const* argv) {
+  for (std::int16_t i = start; i < argc; ++i)
+    if (!is_option(argv[i])) return i;
   return -1;
 }
 

@@ -6,14 +6,9 @@
 
 namespace zovik {
 
-// Room a copy buffer of find_argument must have: 80 characters and a zero.
-inline constexpr int argument_copy_size = 81;
-
 // Index of the first argument at or after `start` that does not begin with
-// "-", or -1 when there is none. Its first 80 characters are copied into
-// `copy` (which must hold argument_copy_size characters); `copy` is left
-// untouched when the result is -1.
-std::int16_t find_argument(std::int16_t start, char* copy, std::int16_t argc, const char* const* argv);
+// "-", or -1 when there is none.
+std::int16_t find_argument(std::int16_t start, std::int16_t argc, const char* const* argv);
 
 // Result codes of find_number_option.
 inline constexpr std::int16_t option_read = 0;

@@ -63,12 +63,11 @@ struct file_names {
 // third plain argument is refused: it is what a shell pattern matching
 // several files gives, and the second of them would be overwritten.
 names_found find_file_names(std::int16_t argc, const char* const* argv, mode chosen, file_names& names) {
-  char copy[argument_copy_size];
-  const std::int16_t input_index = find_argument(2, copy, argc, argv);
+  const std::int16_t input_index = find_argument(2, argc, argv);
   if (input_index < 0) return names_found::missing;
-  const std::int16_t output_index = find_argument(static_cast<std::int16_t>(input_index + 1), copy, argc, argv);
+  const std::int16_t output_index = find_argument(static_cast<std::int16_t>(input_index + 1), argc, argv);
   if (output_index < 0) return names_found::missing;
-  if (find_argument(static_cast<std::int16_t>(output_index + 1), copy, argc, argv) >= 0) return names_found::too_many;
+  if (find_argument(static_cast<std::int16_t>(output_index + 1), argc, argv) >= 0) return names_found::too_many;
   names.input = argv[input_index];
   names.output = argv[output_index];
   const bool encoding = chosen == mode::encode;

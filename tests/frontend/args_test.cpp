@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,55 +25,28 @@ const arguments five({"zovik", "e", "in.wav", "-ws128", "out.zk7"});
 struct argument_case {
   std::int16_t start;
   std::int16_t index;
-  const char* copied;
 };
 
 TEST(FindArgument, ReturnsFirstPlainArgumentSkippingOptions) {
   const argument_case cases[] = {
-      {2, 2, "in.wav"},
-      {3, 4, "out.zk7"},  // -ws128 is passed over
-      {4, 4, "out.zk7"},
-      {5, -1, nullptr},  // start beyond the last argument
-      {9, -1, nullptr},
+      {2, 2},
+      {3, 4},  // -ws128 is passed over
+      {4, 4},
+      {5, -1},  // start beyond the last argument
+      {9, -1},
   };
-  for (const argument_case& c : cases) {
-    char copy[argument_copy_size];
-    std::memset(copy, '#', sizeof copy);
-    EXPECT_EQ(find_argument(c.start, copy, five.count(), five.vector()), c.index) << "start " << c.start;
-    if (c.copied != nullptr) {
-      EXPECT_STREQ(copy, c.copied);
-      // Behind a short text the copy is zero-filled up to index 79.
-      for (std::size_t i = std::strlen(c.copied); i < 80; ++i) EXPECT_EQ(copy[i], '\0') << i;
-    } else {
-      EXPECT_EQ(copy[0], '#') << "buffer touched on -1";
-    }
-  }
+  for (const argument_case& c : cases)
+    EXPECT_EQ(find_argument(c.start, five.count(), five.vector()), c.index) << "start " << c.start;
 }
 
 TEST(FindArgument, NoPlainArgumentAfterOptionsGivesMinusOne) {
   const arguments only_options({"zovik", "e", "-ws100", "-x"});
-  char copy[argument_copy_size] = "untouched";
-  EXPECT_EQ(find_argument(2, copy, only_options.count(), only_options.vector()), -1);
-  EXPECT_STREQ(copy, "untouched");
+  EXPECT_EQ(find_argument(2, only_options.count(), only_options.vector()), -1);
 }
 
 TEST(FindArgument, EmptyArgumentCountsAsPlain) {
   const arguments with_empty({"zovik", "e", "-ws1", "", "out"});
-  char copy[argument_copy_size] = "x";
-  EXPECT_EQ(find_argument(2, copy, with_empty.count(), with_empty.vector()), 3);
-  EXPECT_STREQ(copy, "");
-}
-
-TEST(FindArgument, LongArgumentsAreCutAtEightyAndTerminated) {
-  for (std::size_t length : {79u, 80u, 100u}) {
-    const std::string name(length, 'n');
-    const arguments long_name({"zovik", "e", name});
-    char copy[argument_copy_size + 1];
-    std::memset(copy, '#', sizeof copy);
-    ASSERT_EQ(find_argument(2, copy, long_name.count(), long_name.vector()), 2);
-    EXPECT_EQ(std::string(copy), name.substr(0, 80)) << length;
-    EXPECT_EQ(copy[argument_copy_size], '#') << "wrote beyond index 80";
-  }
+  EXPECT_EQ(find_argument(2, with_empty.count(), with_empty.vector()), 3);
 }
 
 struct number_case {
