@@ -29,7 +29,6 @@ std::vector<fixed> sample_block(int n) {
 // Switches the run to window size n with a fresh cosine table.
 void use_window_size(int n) {
   zovik::free_cos(zovik::window_size);
-  zovik::free_male_cos();
   zovik::window_size = static_cast<std::uint16_t>(n);
 }
 

@@ -116,7 +116,6 @@ std::int16_t decode() {
   write_silence(header.sample_count - written);
 
   free_cos(n);
-  free_male_cos();
   return 1;
 }
 

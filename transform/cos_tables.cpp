@@ -9,7 +9,6 @@
 namespace zovik {
 
 fixed** cos = nullptr;
-fixed* male_cos = nullptr;
 
 namespace {
 
@@ -21,8 +20,6 @@ constexpr double pi = 3.141592653589793;
 std::int16_t* cos_copies = nullptr;
 std::int16_t* cos_by_column = nullptr;
 std::uint16_t cos_size = 0;
-
-unsigned long male_cos_build_count = 0;
 
 // Zero-filled array of n `fixed` values, null on failure.
 fixed* zeroed_fixed(std::size_t n) {
@@ -89,26 +86,7 @@ void free_cos(std::uint16_t /*n*/) {
   cos_size = 0;
 }
 
-int make_male_cos(std::uint16_t n) {
-  if (male_cos != nullptr) return 1;
-  male_cos = zeroed_fixed(4 * std::size_t{n} + 4);
-  if (male_cos == nullptr) {
-    std::fprintf(stderr, "No memory for male_cos[].\n");
-    return 0;
-  }
-  for (int j = 0; j <= 4 * n; ++j) male_cos[j] = fixed(std::cos((j * pi) / (n * 2.0)));
-  ++male_cos_build_count;
-  return 1;
-}
-
-void free_male_cos() {
-  detail::release_table(male_cos);
-  male_cos = nullptr;
-}
-
 namespace detail {
-
-unsigned long male_cos_builds() { return male_cos_build_count; }
 
 const std::int16_t* cos_row(int j) { return cos_copies + std::size_t(j) * std::size_t(padded_length(cos_size)); }
 const std::int16_t* cos_column(int i) {

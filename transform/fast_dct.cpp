@@ -1,7 +1,7 @@
 #include "transform/fast_dct.h"
 
 #include "frontend/program_state.h"
-#include "transform/cos_tables.h"
+#include "transform/male_cos.h"
 #include "transform/program_ops.h"
 #include "transform/program_plan.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 // The word-by-word interpreter: read a code, then its operands.
 void interpret(const std::int16_t* word, fixed* S, fixed* D) {
-  const fixed* const c = male_cos;
+  const fixed* const c = male_cos.data();
   for (;;) {
     const std::int16_t code = *word++;
     switch (code) {
@@ -70,13 +70,11 @@ void run_stored(const detail::program_plan& plan, const dct256_words& program, f
 }  // namespace
 
 int run_program(const std::int16_t* program, fixed* S, fixed* D) {
-  if (!make_male_cos(window_size)) return 0;
   interpret(program, S, D);
   return 1;
 }
 
 int fast_dct256(fixed* S, fixed* D) {
-  if (!make_male_cos(window_size)) return 0;
   run_stored(forward_plan(), dct256_program, S, D);
   // 2/N, raw 8 for N = 256: the product is an arithmetic shift right by 7.
   const fixed scale(2.0 / window_size);
@@ -86,7 +84,6 @@ int fast_dct256(fixed* S, fixed* D) {
 }
 
 int fast_idct256(fixed* S, fixed* D) {
-  if (!make_male_cos(window_size)) return 0;
   run_stored(inverse_plan(), idct256_program, S, D);
   return 1;
 }

@@ -18,16 +18,15 @@
 
 namespace zovik {
 
-// Returns 1, or 0 when male_cos could not be built (message printed).
+// Returns 1.
 int fast_dct256(fixed* S, fixed* D);
 
-// Returns 1, or 0 when male_cos could not be built (message printed).
+// Returns 1.
 int fast_idct256(fixed* S, fixed* D);
 
-// Builds male_cos for window_size if needed, then runs `program` (reading S,
-// writing D, synchronising D back into S) up to its end word. An invalid code
-// is reported on stderr and the next word is taken as a code. Returns 1, or 0
-// when male_cos could not be built.
+// Runs `program` (reading S, writing D, synchronising D back into S) up to
+// its end word. An invalid code is reported on stderr and the next word is
+// taken as a code. Returns 1.
 int run_program(const std::int16_t* program, fixed* S, fixed* D);
 
 }  // namespace zovik

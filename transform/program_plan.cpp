@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "transform/cos_tables.h"
+#include "transform/male_cos.h"
 #include "transform/program_ops.h"
 
 // The steps run in one function that x86 GCC and clang compile twice, for
@@ -132,8 +132,7 @@ program_plan::program_plan(const std::int16_t* program) {
   steps_.push_back(step{});  // r_end
   if (steps_.size() > offset_limit || list_d_.size() > offset_limit || cosine_i_.size() > offset_limit)
     usable_ = false;
-  value_i_.assign(cosine_i_.size(), 0);
-  value_j_.assign(cosine_j_.size(), 0);
+  resolve_cosines();
 }
 
 // Synchronises entries first to last. An entry whose D is known to equal its
@@ -293,12 +292,11 @@ void program_plan::emit(std::vector<operation>& ops, std::int16_t code) {
   steps_.push_back(s);
 }
 
-void program_plan::resolve_cosines() const {
+void program_plan::resolve_cosines() {
   for (std::size_t k = 0; k < cosine_i_.size(); ++k) {
-    value_i_[k] = male_cos[cosine_i_[k]].raw;
-    value_j_[k] = male_cos[cosine_j_[k]].raw;
+    value_i_.push_back(male_cos[cosine_i_[k]].raw);
+    value_j_.push_back(male_cos[cosine_j_[k]].raw);
   }
-  resolved_build_ = male_cos_builds();
 }
 
 namespace {
@@ -426,7 +424,6 @@ ZOVIK_PLAN_CLONES void execute(const plan_view& plan, fixed* __restrict S, fixed
 }  // namespace
 
 void program_plan::run(fixed* S, fixed* D) const {
-  if (resolved_build_ != male_cos_builds()) resolve_cosines();
   const plan_view view{steps_.data(), list_d_.data(), list_a_.data(), list_b_.data(), value_i_.data(),
                        value_j_.data()};
   execute(view, S, D);

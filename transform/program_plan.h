@@ -36,10 +36,8 @@
 //    4): copying an equal value changes nothing. The entries it copies are
 //    gathered into a few ranges.
 // 6. Cosine values. A rotation's two cosine indices are resolved to the
-//    values of male_cos when the plan first runs after male_cos was built, and
-//    stored in the plan in the order the rotations run, so the kernels read
-//    them contiguously. A plan re-resolves them whenever male_cos has been
-//    rebuilt since (free_male_cos followed by make_male_cos).
+//    values of male_cos when the plan is made, and stored in the plan in the
+//    order the rotations run, so the kernels read them contiguously.
 // 7. An invalid code stays a step of its own that reports itself when the
 //    plan runs.
 //
@@ -73,9 +71,8 @@ class program_plan {
   bool usable() const { return usable_; }
 
   // Runs the plan on S (read, synchronised) and D (written), distinct arrays
-  // of 256 entries. male_cos must exist and window_size must be 256: the plan
-  // takes op_sync_all to copy all 256 entries. Not reentrant: the first run
-  // after male_cos was built stores its values in the plan.
+  // of 256 entries. window_size must be 256: the plan takes op_sync_all to
+  // copy all 256 entries.
   void run(fixed* S, fixed* D) const;
 
   // Operations the plan executes (those not dropped by rule 4), how many of
@@ -113,16 +110,14 @@ class program_plan {
   void emit(std::vector<operation>& ops, std::int16_t code);
   void add_sync(int first, int last, std::array<bool, 256>& agrees);
   void add_cosines(const operation& op);
-  void resolve_cosines() const;
+  void resolve_cosines();
 
   std::vector<step> steps_;
   // The operands of list operations, one array per operand position.
   std::vector<std::uint8_t> list_d_, list_a_, list_b_;
-  // Cosine indices of every rotation in running order, and the male_cos
-  // values they stood for when the plan last ran.
+  // Cosine indices of every rotation in running order, and their values.
   std::vector<std::uint16_t> cosine_i_, cosine_j_;
-  mutable std::vector<std::int32_t> value_i_, value_j_;
-  mutable unsigned long resolved_build_ = 0;  // male_cos build they come from; 0 none
+  std::vector<std::int32_t> value_i_, value_j_;
   std::size_t operations_ = 0;
   std::size_t operations_in_nests_ = 0;
   bool usable_ = true;

@@ -2,11 +2,13 @@
 // output, 4 bytes each, least significant first: `cos` for every window size
 // from 1 to 256, then `male_cos`. Builds whose programs must write the same
 // files must print the same bytes.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "frontend/program_state.h"
 #include "transform/cos_tables.h"
+#include "transform/male_cos.h"
 
 namespace {
 
@@ -27,9 +29,7 @@ int main() {
       for (std::uint16_t k = 0; k < n; ++k) put(zovik::cos[j][k]);
     zovik::free_cos(n);
   }
-  constexpr std::uint16_t fast_size = 256;
-  if (!zovik::make_male_cos(fast_size)) return 1;
-  for (int j = 0; j <= 4 * fast_size; ++j) put(zovik::male_cos[j]);
-  zovik::free_male_cos();
+  constexpr std::size_t fast_size = 256;
+  for (std::size_t j = 0; j <= 4 * fast_size; ++j) put(zovik::male_cos[j]);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -47,18 +47,6 @@ TEST_F(cos_tables, CosIsARowArrayOfSeparateRows) {
   for (int j = 0; j < 255; ++j) EXPECT_EQ(cos[j][0].raw, 1024) << j;
 }
 
-TEST_F(cos_tables, MaleCosHoldsOnePeriodAndThreeZeros) {
-  ASSERT_EQ(make_male_cos(256), 1);
-  ASSERT_EQ(counting_allocator::bytes, std::vector<std::size_t>{1028 * 4});
-  // j = 256 and 768 give cosines of about +-6e-17: truncated to 0, not +-1.
-  const struct {
-    int j;
-    std::int32_t raw;
-  } entries[] = {{0, 1024},  {1, 1023},    {128, 724},   {255, 6},    {256, 0},     {257, -6},
-                 {384, -724}, {512, -1024}, {768, 0},     {1024, 1024}, {1025, 0},   {1027, 0}};
-  for (const auto& e : entries) EXPECT_EQ(male_cos[e.j].raw, e.raw) << e.j;
-}
-
 TEST_F(cos_tables, ATableIsBuiltOnceWhateverNTheLaterCallsPass) {
   ASSERT_EQ(make_cos(4), 1);
   fixed** const table = cos;
@@ -68,12 +56,6 @@ TEST_F(cos_tables, ATableIsBuiltOnceWhateverNTheLaterCallsPass) {
   EXPECT_EQ(cos, table);
   EXPECT_EQ(counting_allocator::calls, allocations);
   EXPECT_EQ(cos_rows(4)[1], (std::vector<std::int32_t>{1024, 391, -724, -946}));
-
-  ASSERT_EQ(make_male_cos(256), 1);
-  fixed* const small = male_cos;
-  EXPECT_EQ(make_male_cos(8), 1);
-  EXPECT_EQ(male_cos, small);
-  EXPECT_EQ(male_cos[1].raw, 1023);
 }
 
 TEST_F(cos_tables, FreeingReleasesEverythingAndAllowsARebuild) {
@@ -86,10 +68,6 @@ TEST_F(cos_tables, FreeingReleasesEverythingAndAllowsARebuild) {
   ASSERT_EQ(make_cos(4), 1);
   EXPECT_EQ(cos[3][1].raw, -946);
   free_cos(4);
-  free_male_cos();  // absent: nothing happens
-  ASSERT_EQ(make_male_cos(256), 1);
-  free_male_cos();
-  EXPECT_EQ(male_cos, nullptr);
   EXPECT_EQ(counting_allocator::held, 0);
 }
 
@@ -127,16 +105,6 @@ TEST_F(cos_tables, AnAllocationOfZeroBytesCountsAsFailed) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No memory for cos[].\n");
   EXPECT_EQ(cos, nullptr);
   EXPECT_EQ(counting_allocator::calls, 0);
-}
-
-TEST_F(cos_tables, AFailedMaleCosLeavesItAbsentUntilTheNextCall) {
-  counting_allocator::fail_at = 1;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(make_male_cos(256), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No memory for male_cos[].\n");
-  EXPECT_EQ(male_cos, nullptr);
-  EXPECT_EQ(make_male_cos(256), 1);
-  EXPECT_EQ(male_cos[384].raw, -724);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "transform/cos_tables.h"
+#include "transform/male_cos.h"
 #include "transform/direct_dct.h"
 #include "transform/program_plan.h"
 #include "transform_fixture.h"
@@ -117,20 +117,6 @@ TEST_F(fast_dct_test, InverseLeavesWhatTheLastSplitCombines) {
   ASSERT_EQ(fast_idct256(S.data(), D.data()), 1);
   for (int i = 0; i < 128; ++i) EXPECT_EQ(D[i].raw, S[i].raw + S[255 - i].raw) << i;
   for (int i = 128; i < 256; ++i) EXPECT_EQ(D[i].raw, S[255 - i].raw - S[i].raw) << i;
-}
-
-TEST_F(fast_dct_test, NoTableMeansNoTransform) {
-  transform_testing::counting_allocator::fail_at = 1;
-  S = constant(3);
-  D = constant(9);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(fast_dct256(S.data(), D.data()), 0);
-  transform_testing::counting_allocator::calls = 0;
-  EXPECT_EQ(fast_idct256(S.data(), D.data()), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "No memory for male_cos[].\nNo memory for male_cos[].\n");
-  EXPECT_EQ(S, constant(3));
-  EXPECT_EQ(D, constant(9));
 }
 
 // Hand-made programs, each with the D it must leave (D starts as -1s, S as
@@ -297,7 +283,6 @@ std::pair<double, double> check_within(const std::vector<fixed>& got, const std:
 }
 
 TEST_F(fast_dct_test, ForwardStaysWithinItsRoundingBounds) {
-  ASSERT_EQ(make_male_cos(256), 1);
   std::mt19937 rng(11);
   double worst = 0;
   for (int block = 0; block < 20; ++block) {
@@ -315,7 +300,6 @@ TEST_F(fast_dct_test, ForwardStaysWithinItsRoundingBounds) {
 }
 
 TEST_F(fast_dct_test, InverseStaysWithinItsRoundingBounds) {
-  ASSERT_EQ(make_male_cos(256), 1);
   std::mt19937 rng(12);
   std::uniform_int_distribution<int> coefficient(-128, 128);
   for (int block = 0; block < 20; ++block) {
@@ -332,7 +316,6 @@ TEST_F(fast_dct_test, InverseStaysWithinItsRoundingBounds) {
 // bounds as their errors, and the exact inverse of the exact coefficients is
 // the block itself.
 TEST_F(fast_dct_test, RoundTripStaysWithinTheCarriedBounds) {
-  ASSERT_EQ(make_male_cos(256), 1);
   std::mt19937 rng(13);
   for (int block = 0; block < 20; ++block) {
     const auto x = transform_testing::random_samples(rng, 256);

@@ -6,7 +6,6 @@
 #include <random>
 #include <vector>
 
-#include "transform/cos_tables.h"
 #include "transform/fast_dct.h"
 #include "transform_fixture.h"
 
@@ -20,7 +19,6 @@ class program_plan_test : public transform_testing::transform_test {
   void SetUp() override {
     transform_test::SetUp();
     use_window_size(256);
-    ASSERT_EQ(make_male_cos(256), 1);
   }
 
   // Runs `words` word by word and through a plan from the same S and D and
@@ -148,25 +146,6 @@ TEST_F(program_plan_test, TheStoredProgramsRunInNests) {
     ASSERT_TRUE(plan.usable());
     EXPECT_EQ(plan.operations(), program == &dct256_program ? 3588u - 642u - 16u : 3588u - 642u);
     EXPECT_GT(plan.operations_in_nests(), plan.operations() * 9 / 10);
-  }
-}
-
-// The plan keeps the cosine values of the table it last ran with and takes
-// the new ones when male_cos is built again, here for another size.
-TEST_F(program_plan_test, CosinesFollowARebuiltTable) {
-  const std::vector<std::int16_t> words = {8, 0, 1, 2, 1, 2, 8, 1, 1, 2, 3, 1, 8, 2, 2, 1, 2, 3, 8, 3, 2, 1, 3, 2, 0};
-  std::mt19937 rng(5);
-  const auto S0 = random_block(rng), D0 = random_block(rng);
-  const detail::program_plan plan(words.data());
-  for (const std::uint16_t n : {256, 8, 256}) {
-    free_male_cos();
-    ASSERT_EQ(make_male_cos(n), 1);
-    auto S_words = S0, D_words = D0, S = S0, D = D0;
-    window_size = n;
-    ASSERT_EQ(run_program(words.data(), S_words.data(), D_words.data()), 1);
-    window_size = 256;
-    plan.run(S.data(), D.data());
-    EXPECT_EQ(raw_values(D.data(), 4), raw_values(D_words.data(), 4)) << "table of " << n;
   }
 }
 

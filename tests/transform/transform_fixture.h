@@ -61,10 +61,7 @@ class transform_test : public ::testing::Test {
     detail::table_memory = saved_allocator_;
     window_size = saved_window_size_;
   }
-  static void release_tables() {
-    free_cos(window_size);
-    free_male_cos();
-  }
+  static void release_tables() { free_cos(window_size); }
   // Switches to window size n with no table built for another size.
   static void use_window_size(std::uint16_t n) {
     release_tables();
