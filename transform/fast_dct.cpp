@@ -1,49 +1,12 @@
 #include "transform/fast_dct.h"
 
 #include "frontend/program_state.h"
-#include "transform/male_cos.h"
-#include "transform/program_ops.h"
+#include "transform/program_interpreter.h"
 #include "transform/program_plan.h"
 
 namespace zovik {
 
 namespace {
-
-// The word-by-word interpreter: read a code, then its operands.
-void interpret(const std::int16_t* word, fixed* S, fixed* D) {
-  const fixed* const c = male_cos.data();
-  for (;;) {
-    const std::int16_t code = *word++;
-    switch (code) {
-      case op_copy:
-        D[word[0]] = S[word[0]];
-        break;
-      case op_move:
-        D[word[0]] = S[word[1]];
-        break;
-      case op_add:
-        D[word[0]].raw = wrap_add(S[word[1]].raw, S[word[2]].raw);
-        break;
-      case op_sub:
-        D[word[0]].raw = wrap_sub(S[word[1]].raw, S[word[2]].raw);
-        break;
-      case op_rotate:
-        D[word[0]].raw = detail::rotated(c, S, word[1], word[2], word[3], word[4]);
-        break;
-      case op_sync_all:
-        detail::synchronise_all(S, D);
-        break;
-      case op_sync_range:
-        detail::synchronise(S, D, word[0], word[1]);
-        break;
-      default:
-        if (code <= op_end) return;
-        detail::report_bad_code(code);
-        break;
-    }
-    word += detail::operand_words(code);
-  }
-}
 
 // The stored programs, decoded on first use; the plans run them exactly as
 // the word-by-word interpreter would, with far fewer dispatches.
@@ -63,16 +26,11 @@ void run_stored(const detail::program_plan& plan, const dct256_words& program, f
   if (plan.usable() && window_size == 256) {
     plan.run(S, D);
   } else {
-    interpret(program.data(), S, D);
+    interpret_program(program.data(), S, D);
   }
 }
 
 }  // namespace
-
-int run_program(const std::int16_t* program, fixed* S, fixed* D) {
-  interpret(program, S, D);
-  return 1;
-}
 
 int fast_dct256(fixed* S, fixed* D) {
   run_stored(forward_plan(), dct256_program, S, D);

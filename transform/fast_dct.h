@@ -24,9 +24,4 @@ int fast_dct256(fixed* S, fixed* D);
 // Returns 1.
 int fast_idct256(fixed* S, fixed* D);
 
-// Runs `program` (reading S, writing D, synchronising D back into S) up to
-// its end word. An invalid code is reported on stderr and the next word is
-// taken as a code. Returns 1.
-int run_program(const std::int16_t* program, fixed* S, fixed* D);
-
 }  // namespace zovik

@@ -12,19 +12,7 @@
 
 namespace zovik::detail {
 
-// Operand words that follow each code; an invalid code has none, so the
-// word after it is read as the next code.
-constexpr int operand_words(int code) {
-  switch (code) {
-    case op_copy: return 1;
-    case op_move: return 2;
-    case op_add:
-    case op_sub: return 3;
-    case op_rotate: return 5;
-    case op_sync_range: return 2;
-    default: return 0;
-  }
-}
+constexpr int operand_words(int code) { return operands_of(code); }
 
 // male_cos[i] * S[a] + male_cos[j] * S[b], each product rounded on its own.
 inline std::int32_t rotated(const fixed* cosines, const fixed* S, int a, int b, int i, int j) {

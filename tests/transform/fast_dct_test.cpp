@@ -12,6 +12,7 @@
 
 #include "transform/male_cos.h"
 #include "transform/direct_dct.h"
+#include "transform/program_interpreter.h"
 #include "transform/program_plan.h"
 #include "transform_fixture.h"
 
@@ -125,43 +126,39 @@ struct tiny_program {
   const char* name;
   std::vector<std::int16_t> words;
   std::vector<std::int32_t> D;  // entries 0 to 3
-  std::string message;
+  std::vector<std::int16_t> invalid;  // the invalid codes, in order
 };
 
 TEST_F(fast_dct_test, TheInterpreterRunsEachOperationAsWritten) {
   const tiny_program cases[] = {
-      {"copy", {1, 2, 0}, {-1, -1, 200, -1}, ""},
-      {"move", {2, 0, 3, 0}, {300, -1, -1, -1}, ""},
-      {"add and sub", {3, 0, 1, 2, 4, 1, 1, 2, 0}, {300, -100, -1, -1}, ""},
+      {"copy", {1, 2, 0}, {-1, -1, 200, -1}, {}},
+      {"move", {2, 0, 3, 0}, {300, -1, -1, -1}, {}},
+      {"add and sub", {3, 0, 1, 2, 4, 1, 1, 2, 0}, {300, -100, -1, -1}, {}},
       // -1024 * 100 / 1024 = -100; 1023 * 200 / 1024 = 199.8, down to 199
-      {"rotate", {8, 3, 1, 2, 512, 1, 0}, {-1, -1, -1, -100 + 199}, ""},
+      {"rotate", {8, 3, 1, 2, 512, 1, 0}, {-1, -1, -1, -100 + 199}, {}},
       // -1024 * 100 = -102400 exactly; 1023 * -100 = -99.9 rounds down to -100
-      {"rotate rounds down", {4, 0, 0, 1, 11, 0, 0, 8, 1, 0, 0, 512, 1, 0}, {-100, 100 - 100, -1, -1}, ""},
+      {"rotate rounds down", {4, 0, 0, 1, 11, 0, 0, 8, 1, 0, 0, 512, 1, 0}, {-100, 100 - 100, -1, -1}, {}},
       // 1023 * 100 / 1024 = 99.9 and 1023 * 200 / 1024 = 199.8, both rounded down
-      {"rotate rounds both products down", {8, 3, 1, 2, 1, 1, 0}, {-1, -1, -1, 99 + 199}, ""},
+      {"rotate rounds both products down", {8, 3, 1, 2, 1, 1, 0}, {-1, -1, -1, 99 + 199}, {}},
       // D0 = 0 - 700; then 1023 * -700 / 1024 = -699.3 twice, each down to -700
       {"negative products round toward minus infinity",
        {4, 0, 0, 7, 11, 0, 0, 8, 1, 0, 0, 1, 1, 0},
        {-700, -1400, -1, -1},
-       ""},
-      {"sync range then read back", {3, 0, 1, 2, 11, 0, 0, 2, 1, 0, 0}, {300, 300, -1, -1}, ""},
-      {"empty range copies nothing", {3, 0, 1, 2, 11, 1, 0, 2, 1, 0, 0}, {300, 0, -1, -1}, ""},
-      {"sync all", {3, 3, 1, 2, 10, 2, 0, 3, 0}, {300, -1, -1, 300}, ""},
-      {"a negative code ends", {1, 1, -7, 1, 2, 0}, {-1, 100, -1, -1}, ""},
-      {"invalid codes", {5, 1, 3, 12, 0},
-       {-1, -1, -1, 300},
-       "Internal error: bad op-code: 5\nInternal error: bad op-code: 12\n"},
-      {"every invalid code", {6, 7, 9, 32767, 0},
-       {-1, -1, -1, -1},
-       "Internal error: bad op-code: 6\nInternal error: bad op-code: 7\n"
-       "Internal error: bad op-code: 9\nInternal error: bad op-code: 32767\n"},
+       {}},
+      {"sync range then read back", {3, 0, 1, 2, 11, 0, 0, 2, 1, 0, 0}, {300, 300, -1, -1}, {}},
+      {"empty range copies nothing", {3, 0, 1, 2, 11, 1, 0, 2, 1, 0, 0}, {300, 0, -1, -1}, {}},
+      {"sync all", {3, 3, 1, 2, 10, 2, 0, 3, 0}, {300, -1, -1, 300}, {}},
+      {"a negative code ends", {1, 1, -7, 1, 2, 0}, {-1, 100, -1, -1}, {}},
+      // After code 5 the word 1 is a code: op_copy of entry 3.
+      {"invalid codes", {5, 1, 3, 12, 0}, {-1, -1, -1, 300}, {5, 12}},
+      {"every invalid code", {6, 7, 9, 32767, 0}, {-1, -1, -1, -1}, {6, 7, 9, 32767}},
   };
   for (const auto& c : cases) {
     for (int i = 0; i < 256; ++i) S[i] = fixed::from_raw(100 * i), D[i] = fixed::from_raw(-1);
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(run_program(c.words.data(), S.data(), D.data()), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << c.name;
+    EXPECT_EQ(interpret_program(c.words.data(), S.data(), D.data()), c.invalid) << c.name;
     EXPECT_EQ(raw_values(D.data(), 4), c.D) << c.name;
+    std::string message;
+    for (const int code : c.invalid) message += "Internal error: bad op-code: " + std::to_string(code) + "\n";
 
     // The decoded plan, which the fast transforms run, does the same.
     for (int i = 0; i < 256; ++i) S[i] = fixed::from_raw(100 * i), D[i] = fixed::from_raw(-1);
@@ -169,7 +166,7 @@ TEST_F(fast_dct_test, TheInterpreterRunsEachOperationAsWritten) {
     ASSERT_TRUE(plan.usable());
     ::testing::internal::CaptureStderr();
     plan.run(S.data(), D.data());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << "plan: " << c.name;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), message) << "plan: " << c.name;
     EXPECT_EQ(raw_values(D.data(), 4), c.D) << "plan: " << c.name;
   }
 }
@@ -202,7 +199,7 @@ TEST_F(fast_dct_test, PlansAndTheWordInterpreterAgree) {
       }
       for (auto& v : D) v = fixed::from_raw(any(rng));  // left over from anything
       auto S_words = S, D_words = D;
-      ASSERT_EQ(run_program(program->data(), S_words.data(), D_words.data()), 1);
+      ASSERT_TRUE(interpret_program(program->data(), S_words.data(), D_words.data()).empty());
       ASSERT_EQ(program == &dct256_program ? fast_dct256(S.data(), D.data()) : fast_idct256(S.data(), D.data()), 1);
       if (program == &dct256_program)
         for (auto& d : D_words) d = fixed(2.0 / 256) * d;

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "transform/fast_dct.h"
+#include "transform/program_interpreter.h"
 #include "transform_fixture.h"
 
 namespace zovik {
@@ -26,7 +26,7 @@ class program_plan_test : public transform_testing::transform_test {
   void expect_plan_agrees(const std::vector<std::int16_t>& words, const std::vector<fixed>& S0,
                           const std::vector<fixed>& D0, const char* what) {
     auto S_words = S0, D_words = D0, S_plan = S0, D_plan = D0;
-    ASSERT_EQ(run_program(words.data(), S_words.data(), D_words.data()), 1);
+    interpret_program(words.data(), S_words.data(), D_words.data());
     const detail::program_plan plan(words.data());
     ASSERT_TRUE(plan.usable()) << what;
     plan.run(S_plan.data(), D_plan.data());
