@@ -1,48 +1,42 @@
 #include "transform/fast_dct.h"
 
-#include "frontend/program_state.h"
-#include "transform/program_interpreter.h"
-#include "transform/program_plan.h"
+#include "transform/dct256_programs.h"
+#include "transform/kernels.h"
 
 namespace zovik {
 
-namespace {
+fast_dct_pair::fast_dct_pair(simd_path path)
+    : path_(usable_simd_path(path)), kernels_(&detail::kernels_for(path_)) {}
 
-// The stored programs, decoded on first use; the plans run them exactly as
-// the word-by-word interpreter would, with far fewer dispatches.
-const detail::program_plan& forward_plan() {
-  static const detail::program_plan plan(dct256_program.data());
-  return plan;
-}
+std::size_t fast_dct_pair::lanes() const { return kernels_->lanes; }
 
-const detail::program_plan& inverse_plan() {
-  static const detail::program_plan plan(idct256_program.data());
-  return plan;
-}
-
-// Runs a stored program through its plan, or word by word should the plan
-// have refused it or the window size not be the 256 the plan assumes.
-void run_stored(const detail::program_plan& plan, const dct256_words& program, fixed* S, fixed* D) {
-  if (plan.usable() && window_size == 256) {
-    plan.run(S, D);
-  } else {
-    interpret_program(program.data(), S, D);
+void fast_dct_pair::run(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks) const {
+  for (std::size_t done = 0; done < blocks;) {
+    const std::size_t count = blocks - done < kernels_->lanes ? blocks - done : kernels_->lanes;
+    kernels_->run_program(program, in + done * block_size, out + done * block_size, count);
+    done += count;
   }
 }
 
-}  // namespace
+void fast_dct_pair::forward(const fixed* in, fixed* out, std::size_t blocks) const {
+  run(dct256_program.data(), in, out, blocks);
+  // 2/N, raw 8 for N = 256: the product is an arithmetic shift right by 7
+  // of the low 32 bits of eight times the value.
+  const fixed scale(2.0 / block_size);
+  for (std::size_t i = 0; i < blocks * block_size; ++i) out[i] = scale * out[i];
+}
+
+void fast_dct_pair::inverse(const fixed* in, fixed* out, std::size_t blocks) const {
+  run(idct256_program.data(), in, out, blocks);
+}
 
 int fast_dct256(fixed* S, fixed* D) {
-  run_stored(forward_plan(), dct256_program, S, D);
-  // 2/N, raw 8 for N = 256: the product is an arithmetic shift right by 7.
-  const fixed scale(2.0 / window_size);
-  const int n = window_size < 256 ? int(window_size) : 256;
-  for (int i = 0; i < n; ++i) D[i] = scale * D[i];
+  fast_dct_pair().forward(S, D);
   return 1;
 }
 
 int fast_idct256(fixed* S, fixed* D) {
-  run_stored(inverse_plan(), idct256_program, S, D);
+  fast_dct_pair().inverse(S, D);
   return 1;
 }
 

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <vector>
 
 #include "frontend/program_state.h"
 #include "transform/cos_tables.h"
 #include "transform/fixed.h"
+#include "transform/simd_path.h"
 #include "transform/table_memory.h"
 
 namespace zovik::transform_testing {
@@ -90,6 +93,40 @@ inline std::vector<fixed> random_samples(std::mt19937& rng, std::size_t n) {
   std::uniform_int_distribution<int> sample(0, 255);
   std::vector<fixed> block(n);
   for (auto& x : block) x = fixed::from_raw((sample(rng) - 128) * 8);
+  return block;
+}
+
+// Every processor path this machine runs, the portable one first.
+inline std::vector<simd_path> paths_here() {
+  std::vector<simd_path> paths;
+  for (const simd_path path : all_simd_paths)
+    if (runs_here(path)) paths.push_back(path);
+  return paths;
+}
+
+// Kinds of block the transforms treat alike but their kernels might not:
+// samples as the encoder makes them, values of 16 bits, any 32-bit values
+// (whose sums and products wrap), the extremes of the range, and sparse
+// blocks (a few non-zero values among zeros).
+enum class value_kind { samples, small, any, extremes, sparse };
+inline constexpr value_kind all_value_kinds[] = {value_kind::samples, value_kind::small, value_kind::any,
+                                                 value_kind::extremes, value_kind::sparse};
+
+inline std::vector<fixed> random_values(std::mt19937& rng, std::size_t n, value_kind kind) {
+  std::uniform_int_distribution<std::int32_t> sample(0, 255), small(-32768, 32767), any(INT32_MIN, INT32_MAX);
+  const std::int32_t extremes[] = {INT32_MIN, INT32_MAX, -1, 1, 0, 1 << 21, -(1 << 21), -32768, 32767, 32768};
+  std::vector<fixed> block(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::int32_t raw = 0;
+    switch (kind) {
+      case value_kind::samples: raw = (sample(rng) - 128) * 8; break;
+      case value_kind::small: raw = small(rng); break;
+      case value_kind::any: raw = any(rng); break;
+      case value_kind::extremes: raw = extremes[rng() % std::size(extremes)]; break;
+      case value_kind::sparse: raw = rng() % 7 == 3 ? small(rng) : 0; break;
+    }
+    block[k] = fixed::from_raw(raw);
+  }
   return block;
 }
 
