@@ -10,16 +10,12 @@
 #include "coding/bity.h"
 #include "coding/block_coding.h"
 #include "frontend/program_state.h"
-#include "transform/cos_tables.h"
-#include "transform/direct_dct.h"
-#include "transform/fast_dct.h"
+#include "transform/block_dct.h"
 #include "wave/wave_writer.h"
 
 namespace zovik {
 
 namespace {
-
-constexpr std::uint16_t fast_window_size = 256;
 
 // A reconstructed sample as an 8-bit value: the real value times 128,
 // rounded down, plus 128, clipped to 0..255. Each step is 16-bit arithmetic,
@@ -91,6 +87,7 @@ std::int16_t decode() {
   if (!wDCT1) return 0;
   block_buffer<std::int16_t> wejDCT(n, "wejDCT");
   if (!wejDCT) return 0;
+  const block_dct transform(n);
 
   const wavh output{1, 8, header.sample_count, 0, header.sample_rate};  // 8-bit mono
   writewavh(out_file, output);
@@ -105,17 +102,18 @@ std::int16_t decode() {
     progress.show(written);
     accumulate(wejDCT.data(), wDCT.data(), n);
     decode_block(reader, wejDCT.data());
-    // The fast inverse destroys its input, so it works on a copy.
+    // The inverse reads a copy; it leaves its input as it was.
     std::memcpy(wDCT1.data(), wDCT.data(), n * sizeof(fixed));
-    const int transformed = n == fast_window_size ? fast_idct256(wDCT1.data(), syg.data())
-                                                  : direct_idct(wDCT.data(), syg.data());
-    if (transformed == 0) return 0;
+    if (!transform.ok()) {
+      std::fputs("No memory for cos[].\n", stderr);
+      return 0;
+    }
+    transform.inverse(wDCT1.data(), syg.data());
     written += write_samples(syg.data(), n, header.sample_count - written);
   }
   progress_counter::show_final(written);
   write_silence(header.sample_count - written);
 
-  free_cos(n);
   return 1;
 }
 

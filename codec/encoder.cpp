@@ -9,16 +9,12 @@
 #include "coding/bity.h"
 #include "coding/block_coding.h"
 #include "frontend/program_state.h"
-#include "transform/cos_tables.h"
-#include "transform/direct_dct.h"
-#include "transform/fast_dct.h"
+#include "transform/block_dct.h"
 #include "wave/wave_reader.h"
 
 namespace zovik {
 
 namespace {
-
-constexpr std::uint16_t fast_window_size = 256;
 
 // An 8-bit sample as a fixed value from -1 to just under 1.
 fixed map_sample(std::int16_t sample) {
@@ -66,6 +62,7 @@ std::int16_t encode() {
   if (!wDCT1) return 0;
   block_buffer<std::int16_t> wyjDCT(n, "wyjDCT");
   if (!wyjDCT) return 0;
+  const block_dct transform(n);
 
   if (!write_stream_header(out_file, header_for(input, n))) {
     std::fputs("Error writing output file.\n", stderr);
@@ -76,9 +73,11 @@ std::int16_t encode() {
   std::uint32_t processed = 0;
 
   while (read_block(input, syg.data(), n)) {
-    const int transformed = n == fast_window_size ? fast_dct256(syg.data(), wDCT.data())
-                                                  : direct_dct(syg.data(), wDCT.data());
-    if (transformed == 0) return 0;
+    if (!transform.ok()) {
+      std::fputs("No memory for cos[].\n", stderr);
+      return 0;
+    }
+    transform.forward(syg.data(), wDCT.data());
     for (std::uint16_t i = 0; i < n; ++i) wyjDCT[i] = quantise(wDCT[i], wDCT1[i]);
     code_block(writer, wyjDCT.data());
     // Whole blocks are counted, the silence that completes the last included.
@@ -86,7 +85,6 @@ std::int16_t encode() {
     progress.show(processed);
   }
   progress_counter::show_final(processed);
-  free_cos(n);
   return 1;
 }
 

@@ -30,14 +30,4 @@ void fast_dct_pair::inverse(const fixed* in, fixed* out, std::size_t blocks) con
   run(idct256_program.data(), in, out, blocks);
 }
 
-int fast_dct256(fixed* S, fixed* D) {
-  fast_dct_pair().forward(S, D);
-  return 1;
-}
-
-int fast_idct256(fixed* S, fixed* D) {
-  fast_dct_pair().inverse(S, D);
-  return 1;
-}
-
 }  // namespace zovik

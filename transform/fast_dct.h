@@ -52,9 +52,4 @@ class fast_dct_pair {
   const detail::transform_kernels* kernels_;
 };
 
-// Until the codec holds a pair of its own: one block through the widest
-// path; the input is left as it was. Both return 1.
-int fast_dct256(fixed* S, fixed* D);
-int fast_idct256(fixed* S, fixed* D);
-
 }  // namespace zovik

@@ -25,6 +25,22 @@ struct transform_kernels {
   // all zeros at the start. Each group of blocks is read in whole before
   // anything is written, so out may be in itself.
   void (*run_program)(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks);
+
+  // The sums of the direct transforms over one copy of a cosine table
+  // (direct_cos_table::rows16 or columns16): for each block b < blocks and
+  // each row r < rows,
+  //   out[b rows + r] = sum over k < stride of in[b stride + k] * table[r stride + k],
+  // each product a `fixed` product (the low 32 bits of the raw product
+  // shifted right arithmetically by 10), the sum in 32 bits. stride is a
+  // multiple of direct_cos_table::row_unit.
+  //
+  // sums_16 takes 16-bit values: with |table| <= 1024 no product or sum
+  // can wrap, and the sums need only 32-bit lanes of 16-bit products.
+  void (*sums_16)(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
+                  std::size_t blocks, fixed* out);
+  // sums_32 takes any values; products and sums wrap.
+  void (*sums_32)(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int32_t* in,
+                  std::size_t blocks, fixed* out);
 };
 
 extern const transform_kernels portable_kernels;

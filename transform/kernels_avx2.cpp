@@ -56,6 +56,6 @@ struct avx2_moves {
 
 }  // namespace
 
-constinit const transform_kernels avx2_kernels = lane_kernels<lanes, avx2_moves>();
+constinit const transform_kernels avx2_kernels = lane_kernels<lanes, 16, avx2_moves>();
 
 }  // namespace zovik::detail

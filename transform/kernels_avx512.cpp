@@ -76,6 +76,6 @@ struct avx512_moves {
 
 }  // namespace
 
-constinit const transform_kernels avx512_kernels = lane_kernels<lanes, avx512_moves>();
+constinit const transform_kernels avx512_kernels = lane_kernels<lanes, 32, avx512_moves>();
 
 }  // namespace zovik::detail

@@ -4,6 +4,6 @@
 
 namespace zovik::detail {
 
-constinit const transform_kernels portable_kernels = lane_kernels<8>();
+constinit const transform_kernels portable_kernels = lane_kernels<8, 8>();
 
 }  // namespace zovik::detail

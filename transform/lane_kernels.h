@@ -1,8 +1,10 @@
 // The batched kernels, written once for any number of lanes.
 //
-// A kernel carries several blocks at once, one block in each lane: every
-// operation of a program acts on entry e of all the blocks together, which
-// the compiler turns into vector instructions, 32-bit lanes throughout.
+// The fast transforms' kernel carries several blocks at once, one block in
+// each lane: every operation of a program acts on entry e of all the blocks
+// together. The direct transforms' kernels sum along table rows, a stretch
+// of entries at a time. The compiler turns each loop over the lanes into
+// vector instructions.
 // Included only by the kernels_*.cpp files, each compiled for its processor
 // with the lane count that fills its vectors.
 //
@@ -16,6 +18,7 @@
 #include <cstdint>
 
 #include "common/arith.h"
+#include "transform/cos_tables.h"
 #include "transform/dct256_programs.h"
 #include "transform/fixed.h"
 #include "transform/kernels.h"
@@ -139,9 +142,55 @@ void run_program_lanes(const std::int16_t* program, const fixed* in, fixed* out,
   Moves::store(out, D, blocks);
 }
 
-template <std::size_t L, class Moves = lane_moves<L>>
+// The direct transforms' sums, along contiguous rows: W partial sums, one
+// per lane, over each stretch of W entries, added up at the end of the row.
+// Each table row is used for every block while it is at hand.
+template <std::size_t W>
+std::int32_t total(const std::int32_t (&part)[W]) {
+  std::int32_t sum = 0;
+  for (std::size_t l = 0; l < W; ++l) sum = wrap_add(sum, part[l]);
+  return sum;
+}
+
+// With |x| <= 2^15 and |c| <= 2^10 each product is at most 2^25 in size,
+// each shifted product at most 2^15 and a row of 256 of them at most 2^23:
+// plain int arithmetic is exact, and the compiler may use 16-bit multiplies.
+template <std::size_t W>
+void sums_16_lanes(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
+                   std::size_t blocks, fixed* out) {
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::int16_t* const c = table + r * stride;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::int16_t* const x = in + b * stride;
+      std::int32_t part[W] = {};
+      for (std::size_t k = 0; k < stride; k += W)
+        for (std::size_t l = 0; l < W; ++l) part[l] += asr(std::int32_t{x[k + l]} * c[k + l], 10);
+      out[b * rows + r].raw = total(part);
+    }
+  }
+}
+
+template <std::size_t W>
+void sums_32_lanes(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int32_t* in,
+                   std::size_t blocks, fixed* out) {
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::int16_t* const c = table + r * stride;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::int32_t* const x = in + b * stride;
+      std::int32_t part[W] = {};
+      for (std::size_t k = 0; k < stride; k += W)
+        for (std::size_t l = 0; l < W; ++l) part[l] = wrap_add(part[l], asr(wrap_mul(x[k + l], c[k + l]), 10));
+      out[b * rows + r].raw = total(part);
+    }
+  }
+}
+
+// The kernels of L lanes for the fast transforms and of W lanes for the
+// direct ones' sums.
+template <std::size_t L, std::size_t W, class Moves = lane_moves<L>>
 constexpr transform_kernels lane_kernels() {
-  return {L, &run_program_lanes<L, Moves>};
+  static_assert(direct_cos_table::row_unit % W == 0);
+  return {L, &run_program_lanes<L, Moves>, &sums_16_lanes<W>, &sums_32_lanes<W>};
 }
 
 }  // namespace

@@ -141,26 +141,24 @@ INSTANTIATE_TEST_SUITE_P(PathsHere, fast_pair, ::testing::ValuesIn(paths_here())
                          [](const auto& info) { return std::string(name_of(info.param)); });
 
 // The direct pair agrees except for the weight of coefficient 0.
-class fast_and_direct : public transform_testing::transform_test {};
-
-TEST_F(fast_and_direct, AgreeOnAnImpulseExceptForTheFirstCoefficient) {
-  use_window_size(256);
+TEST(FastAndDirect, AgreeOnAnImpulseExceptForTheFirstCoefficient) {
   auto impulse = constant(0);
   impulse[0] = fixed(1);
   const auto fast = forward(fast_dct_pair(), impulse);
   std::vector<fixed> direct(256);
-  ASSERT_EQ(direct_dct(impulse.data(), direct.data()), 1);
+  const direct_dct_pair pair(256);
+  pair.forward(impulse.data(), direct.data());
   EXPECT_EQ(fast[0].raw, 5);
   EXPECT_EQ(direct[0].raw, 4);
   for (const int i : {1, 2, 64, 128, 192, 254, 255}) EXPECT_EQ(fast[i], direct[i]) << i;
 }
 
-TEST_F(fast_and_direct, InvertTheFirstCoefficientWithTheirOwnWeights) {
-  use_window_size(256);
+TEST(FastAndDirect, InvertTheFirstCoefficientWithTheirOwnWeights) {
   auto X = constant(0);
   X[0] = fixed(1);
   std::vector<fixed> direct(256);
-  ASSERT_EQ(direct_idct(X.data(), direct.data()), 1);
+  const direct_dct_pair pair(256);
+  pair.inverse(X.data(), direct.data());
   EXPECT_EQ(direct, constant(1024));
   EXPECT_EQ(inverse(fast_dct_pair(), X), constant(724));
 }

@@ -1,6 +1,6 @@
-// Shared pieces of the transform tests: a fixture that gives every test fresh
-// tables and its own window size, an allocator that counts and can fail, and
-// double-precision reference transforms.
+// Shared pieces of the transform tests: table memory that counts and can
+// fail, blocks of the kinds the transforms must treat alike, the paths this
+// machine runs, and double-precision reference transforms.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,8 +14,6 @@
 #include <random>
 #include <vector>
 
-#include "frontend/program_state.h"
-#include "transform/cos_tables.h"
 #include "transform/fixed.h"
 #include "transform/simd_path.h"
 #include "transform/table_memory.h"
@@ -24,56 +22,25 @@ namespace zovik::transform_testing {
 
 constexpr double pi = 3.141592653589793;
 
-// Counts the table allocations still held and fails the allocation with the
-// given 1-based number (0: none fails).
-struct counting_allocator {
-  static inline int calls = 0;
-  static inline int fail_at = 0;
-  static inline int held = 0;
-  static inline std::vector<std::size_t> bytes;  // size of each request, in order
-
-  static void* allocate(std::size_t count, std::size_t size) {
-    bytes.push_back(count * size);
-    if (++calls == fail_at) return nullptr;
-    void* block = std::calloc(count, size);
+// Table memory that counts what it hands out and can fail the request with
+// a given 1-based number (0: none fails).
+class counting_memory final : public table_memory {
+ public:
+  void* allocate(std::size_t bytes) override {
+    requests.push_back(bytes);
+    if (int(requests.size()) == fail_at) return nullptr;
+    void* block = std::calloc(bytes, 1);
     if (block != nullptr) ++held;
     return block;
   }
-  static void release(void* block) {
+  void release(void* block) override {
     --held;
     std::free(block);
   }
-};
 
-// Every test starts and ends without tables, with the counting allocator
-// installed, and restores the window size it found.
-class transform_test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_window_size_ = window_size;
-    release_tables();
-    counting_allocator::calls = 0;
-    counting_allocator::fail_at = 0;
-    counting_allocator::held = 0;
-    counting_allocator::bytes.clear();
-    detail::table_memory = {&counting_allocator::allocate, &counting_allocator::release};
-  }
-  void TearDown() override {
-    release_tables();
-    EXPECT_EQ(counting_allocator::held, 0) << "table memory leaked";
-    detail::table_memory = saved_allocator_;
-    window_size = saved_window_size_;
-  }
-  static void release_tables() { free_cos(window_size); }
-  // Switches to window size n with no table built for another size.
-  static void use_window_size(std::uint16_t n) {
-    release_tables();
-    window_size = n;
-  }
-
- private:
-  std::uint16_t saved_window_size_ = 0;
-  detail::table_allocator saved_allocator_ = detail::table_memory;
+  int fail_at = 0;
+  int held = 0;
+  std::vector<std::size_t> requests;  // bytes of each request, in order
 };
 
 inline std::vector<fixed> raw_block(const std::vector<std::int32_t>& values) {
