@@ -1,18 +1,19 @@
-// Throughput of the bit file and the block coder, both directions. The
-// blocks look like the encoder's: mostly zeros (128), many +-1 and +-2, an
-// occasional larger value, so all token kinds and all three bands occur.
-// Figures are coefficients per second (items) and bytes of the coded stream.
+// Throughput of the bit reader and writer and the block coder, both
+// directions. The blocks look like the encoder's: mostly zeros (128), many
+// +-1 and +-2, an occasional larger value, so all token kinds and all three
+// bands occur. Figures are time per block (s/block), coefficients per
+// second (items) and bytes of the coded stream.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <vector>
 
-#include "coding/bity.h"
+#include "coding/bit_reader.h"
+#include "coding/bit_writer.h"
 #include "coding/block_coding.h"
 #include "coding/code_tables.h"
-#include "frontend/program_state.h"
+#include "common/byte_stream.h"
 
 namespace {
 
@@ -33,91 +34,97 @@ std::vector<std::int16_t> typical_blocks(int n) {
   return values;
 }
 
-std::FILE* encoded(const std::vector<std::int16_t>& blocks, int n) {
-  std::FILE* stream = std::tmpfile();
-  zovik::window_size = static_cast<std::uint16_t>(n);
-  zovik::bity writer;
-  writer.attach(stream, "w");
-  for (int b = 0; b < blocks_per_round; ++b) zovik::code_block(writer, blocks.data() + b * n);
-  writer.flush();
-  return stream;
+// A sink that keeps the last round's bytes, as a file's buffer would take them.
+class memory_sink final : public zovik::byte_sink {
+ public:
+  bool write(const std::uint8_t* from, std::size_t count) override {
+    bytes.insert(bytes.end(), from, from + count);
+    return true;
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> encoded(const std::vector<std::int16_t>& blocks, int n) {
+  memory_sink sink;
+  {
+    zovik::bit_writer writer(sink);
+    for (int b = 0; b < blocks_per_round; ++b)
+      zovik::encode_block(writer, blocks.data() + b * n, static_cast<std::uint16_t>(n));
+  }
+  return sink.bytes;
 }
 
-void code_blocks(benchmark::State& state) {
+void report_blocks(benchmark::State& state, std::size_t coefficients, std::size_t coded_bytes) {
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * coefficients));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * coded_bytes));
+  // Seconds per block, shown with an SI prefix (n for ns).
+  state.counters["s/block"] = benchmark::Counter(blocks_per_round, benchmark::Counter::kIsIterationInvariantRate |
+                                                                       benchmark::Counter::kInvert);
+}
+
+void encode_blocks(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<std::int16_t> blocks = typical_blocks(n);
-  std::FILE* stream = std::tmpfile();
-  zovik::window_size = static_cast<std::uint16_t>(n);
-  long coded_bytes = 0;
+  memory_sink sink;
+  std::size_t coded_bytes = 0;
   for (auto _ : state) {
-    std::rewind(stream);
-    zovik::bity writer;
-    writer.attach(stream, "w");
-    for (int b = 0; b < blocks_per_round; ++b) zovik::code_block(writer, blocks.data() + b * n);
+    sink.bytes.clear();
+    zovik::bit_writer writer(sink);
+    for (int b = 0; b < blocks_per_round; ++b)
+      zovik::encode_block(writer, blocks.data() + b * n, static_cast<std::uint16_t>(n));
     writer.flush();
-    coded_bytes = writer.byte_count();
+    coded_bytes = sink.bytes.size();
   }
-  std::fclose(stream);
-  state.SetItemsProcessed(state.iterations() * blocks.size());
-  state.SetBytesProcessed(state.iterations() * coded_bytes);
+  report_blocks(state, blocks.size(), coded_bytes);
   state.counters["bits/coef"] = 8.0 * static_cast<double>(coded_bytes) / static_cast<double>(blocks.size());
 }
 
 void decode_blocks(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<std::int16_t> blocks = typical_blocks(n);
-  std::FILE* stream = encoded(blocks, n);
-  const long coded_bytes = std::ftell(stream);
+  const std::vector<std::uint8_t> stream = encoded(blocks, n);
   std::vector<std::int16_t> out(n);
-  zovik::window_size = static_cast<std::uint16_t>(n);
   for (auto _ : state) {
-    std::rewind(stream);
-    zovik::bity reader;
-    reader.attach(stream, "r");
-    for (int b = 0; b < blocks_per_round; ++b) zovik::decode_block(reader, out.data());
+    zovik::memory_source source(stream.data(), stream.size());
+    zovik::bit_reader reader(source);
+    for (int b = 0; b < blocks_per_round; ++b) zovik::decode_block(reader, out.data(), static_cast<std::uint16_t>(n));
     benchmark::DoNotOptimize(out.data());
   }
-  std::fclose(stream);
-  state.SetItemsProcessed(state.iterations() * blocks.size());
-  state.SetBytesProcessed(state.iterations() * coded_bytes);
+  report_blocks(state, blocks.size(), stream.size());
 }
 
-// Single-bit reads alone, the step of every tree walk.
+// Single-bit reads alone.
 void read_single_bits(benchmark::State& state) {
   constexpr int bytes = 1 << 16;
-  std::FILE* stream = std::tmpfile();
-  for (int k = 0; k < bytes; ++k) std::fputc(k * 37, stream);
+  std::vector<std::uint8_t> stream(bytes);
+  for (int k = 0; k < bytes; ++k) stream[k] = static_cast<std::uint8_t>(k * 37);
   for (auto _ : state) {
-    std::rewind(stream);
-    zovik::bity reader;
-    reader.attach(stream, "r");
+    zovik::memory_source source(stream.data(), stream.size());
+    zovik::bit_reader reader(source);
     unsigned sum = 0;
-    for (int k = 0; k < bytes * 8; ++k) sum += static_cast<unsigned>(reader.read(1));
+    for (int k = 0; k < bytes * 8; ++k) sum += reader.read(1);
     benchmark::DoNotOptimize(sum);
   }
-  std::fclose(stream);
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 // Codeword-sized writes, as put_symbol issues them.
 void write_codewords(benchmark::State& state) {
   constexpr int symbols = 1 << 16;
-  std::FILE* stream = std::tmpfile();
-  long written = 0;
+  memory_sink sink;
+  std::size_t written = 0;
   for (auto _ : state) {
-    std::rewind(stream);
-    zovik::bity writer;
-    writer.attach(stream, "w");
-    for (int k = 0; k < symbols; ++k) zovik::put_symbol(writer, static_cast<std::int16_t>(k % 257), zovik::low_codes);
+    sink.bytes.clear();
+    zovik::bit_writer writer(sink);
+    for (int k = 0; k < symbols; ++k) zovik::put_symbol(writer, k % 257, zovik::low_codes);
     writer.flush();
-    written = writer.byte_count();
+    written = sink.bytes.size();
   }
-  std::fclose(stream);
-  state.SetItemsProcessed(state.iterations() * symbols);
-  state.SetBytesProcessed(state.iterations() * written);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * symbols));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
-BENCHMARK(code_blocks)->Arg(256)->Arg(32);
+BENCHMARK(encode_blocks)->Arg(256)->Arg(32);
 BENCHMARK(decode_blocks)->Arg(256)->Arg(32);
 BENCHMARK(read_single_bits);
 BENCHMARK(write_codewords);

@@ -2,21 +2,18 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 
 namespace zovik {
 
 // A zero-filled array of `count` elements, released when the object goes.
-// A failed allocation, or one of zero elements, prints "No memory for
-// <name>[].\n" and leaves the buffer empty (false when tested).
+// A failed allocation, or one of zero elements, leaves the buffer empty
+// (false when tested).
 template <typename T>
 class block_buffer {
  public:
-  block_buffer(std::size_t count, const char* name)
-      : elements_(count == 0 ? nullptr : static_cast<T*>(std::calloc(count, sizeof(T)))) {
-    if (elements_ == nullptr) std::fprintf(stderr, "No memory for %s[].\n", name);
-  }
+  explicit block_buffer(std::size_t count)
+      : elements_(count == 0 ? nullptr : static_cast<T*>(std::calloc(count, sizeof(T)))) {}
   ~block_buffer() { std::free(elements_); }
   block_buffer(const block_buffer&) = delete;
   block_buffer& operator=(const block_buffer&) = delete;

@@ -1,8 +1,18 @@
 #pragma once
+
 #include <cstdint>
+#include <cstdio>
+
+#include "codec/codec_status.h"
+
 namespace zovik {
-// Decompresses the .zk7 stream on in_file into an 8-bit mono WAVE stream on
-// out_file. Returns 1 when the stream was decoded to its end, 0 when it
-// stopped on a failure (already reported).
-std::int16_t decode();
+
+struct decode_outcome {
+  codec_status status = codec_status::ok;
+  std::uint16_t window_size = 0;  // from the header, once it was read
+};
+
+// Decompresses the .zk7 stream `in` into an 8-bit mono WAVE stream on `out`.
+decode_outcome decode(std::FILE* in, std::FILE* out, progress_listener& progress);
+
 }  // namespace zovik

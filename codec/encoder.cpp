@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "codec/block_buffer.h"
-#include "codec/progress.h"
 #include "codec/quantise.h"
 #include "codec/stream_header.h"
-#include "coding/bity.h"
+#include "coding/bit_writer.h"
 #include "coding/block_coding.h"
+#include "frontend/file_streams.h"
 #include "frontend/program_state.h"
 #include "transform/block_dct.h"
 #include "wave/wave_reader.h"
@@ -24,13 +24,13 @@ fixed map_sample(std::int16_t sample) {
 // Fills the block from the input. Returns false, touching nothing, when the
 // input has no sample left; a partly filled last block is completed with
 // silence.
-bool read_block(const wavh& input, fixed* block, std::uint16_t n) {
-  std::int16_t samples[max_frames_at_once];
-  const std::uint16_t got = read_frames(in_file, input, samples, n);
-  if (got == 0) return false;
+std::uint16_t read_block(wave_sample_reader& reader, fixed* block, std::uint16_t n) {
+  std::uint8_t samples[max_window_size];
+  const auto got = static_cast<std::uint16_t>(reader.read(samples, n));
+  if (got == 0) return 0;
   for (std::uint16_t i = 0; i < got; ++i) block[i] = map_sample(samples[i]);
   for (std::uint16_t i = got; i < n; ++i) block[i] = fixed(0);
-  return true;
+  return got;
 }
 
 stream_header header_for(const wavh& input, std::uint16_t n) {
@@ -44,48 +44,49 @@ stream_header header_for(const wavh& input, std::uint16_t n) {
 
 }  // namespace
 
-std::int16_t encode() {
+encode_outcome encode(std::FILE* in, std::FILE* out, std::uint16_t n, progress_listener& progress) {
+  encode_outcome outcome;
   wavh input{};
-  if (readwavh(in_file, input) != wav_ok) {
-    std::fputs("Bad .wav header => exiting.\n", stderr);
-    return 0;
+  file_source source(in);
+  if (readwavh(source, input) != wav_ok) {
+    outcome.status = codec_status::bad_wave_header;
+    return outcome;
   }
-  bity writer;
-  writer.attach(out_file, "w");
+  outcome.declared_frames = input.sample_count;
+  wave_sample_reader reader(source, input);
+  window_size = n;  // program-wide state; the core no longer reads it
+  // The writer hands its first bytes to the sink only once its buffer fills
+  // or it is flushed, so the header written straight to `out` below comes
+  // first.
+  file_sink sink(out);
+  bit_writer writer(sink);
 
-  const std::uint16_t n = window_size;
-  block_buffer<fixed> syg(n, "syg");
-  if (!syg) return 0;
-  block_buffer<fixed> wDCT(n, "wDCT");
-  if (!wDCT) return 0;
-  block_buffer<fixed> wDCT1(n, "wDCT1");  // the running reconstruction, zero-filled
-  if (!wDCT1) return 0;
-  block_buffer<std::int16_t> wyjDCT(n, "wyjDCT");
-  if (!wyjDCT) return 0;
+  block_buffer<fixed> syg(n);
+  if (!syg) return {codec_status::no_memory_syg};
+  block_buffer<fixed> wDCT(n);
+  if (!wDCT) return {codec_status::no_memory_wdct};
+  block_buffer<fixed> wDCT1(n);  // the running reconstruction, zero-filled
+  if (!wDCT1) return {codec_status::no_memory_wdct1};
+  block_buffer<std::int16_t> wyjDCT(n);
+  if (!wyjDCT) return {codec_status::no_memory_wyjdct};
+
+  if (!write_stream_header(out, header_for(input, n))) return {codec_status::header_write_failed};
+  progress.started(n);
+  std::uint32_t processed = 0;
   const block_dct transform(n);
 
-  if (!write_stream_header(out_file, header_for(input, n))) {
-    std::fputs("Error writing output file.\n", stderr);
-    return 0;
-  }
-  std::fputs("Samples processed:\n", stdout);
-  progress_counter progress(n);
-  std::uint32_t processed = 0;
-
-  while (read_block(input, syg.data(), n)) {
-    if (!transform.ok()) {
-      std::fputs("No memory for cos[].\n", stderr);
-      return 0;
-    }
+  while (const std::uint16_t got = read_block(reader, syg.data(), n)) {
+    if (!transform.ok()) return {codec_status::transform_failed};
     transform.forward(syg.data(), wDCT.data());
     for (std::uint16_t i = 0; i < n; ++i) wyjDCT[i] = quantise(wDCT[i], wDCT1[i]);
-    code_block(writer, wyjDCT.data());
+    encode_block(writer, wyjDCT.data(), n);
+    outcome.frames_read += got;
     // Whole blocks are counted, the silence that completes the last included.
     processed += n;
-    progress.show(processed);
+    progress.advanced(processed);
   }
-  progress_counter::show_final(processed);
-  return 1;
+  progress.finished(processed);
+  return outcome;
 }
 
 }  // namespace zovik

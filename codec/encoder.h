@@ -1,8 +1,23 @@
 #pragma once
+
 #include <cstdint>
+#include <cstdio>
+
+#include "codec/codec_status.h"
+
 namespace zovik {
-// Compresses the WAVE stream on in_file into a .zk7 stream on out_file.
-// Returns 1 when the whole input was encoded, 0 when it stopped on a failure
-// (already reported).
-std::int16_t encode();
+
+struct encode_outcome {
+  codec_status status = codec_status::ok;
+  // The sample frames the input's header declares, which the stream header
+  // carries, and the frames the encoder actually found: fewer when the input
+  // was cut short, more when data follows its samples.
+  std::uint32_t declared_frames = 0;
+  std::uint64_t frames_read = 0;
+};
+
+// Compresses the WAVE stream `in` into a .zk7 stream on `out` with window
+// size n (1..256).
+encode_outcome encode(std::FILE* in, std::FILE* out, std::uint16_t n, progress_listener& progress);
+
 }  // namespace zovik

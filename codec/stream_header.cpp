@@ -1,5 +1,9 @@
 #include "codec/stream_header.h"
 
+#include <sys/types.h>
+
+#include "common/le_bytes.h"
+
 namespace zovik {
 
 namespace {
@@ -66,6 +70,14 @@ bool read_stream_header(std::FILE* stream, stream_header& header) {
   if (std::fread(bytes.data(), bytes.size(), 1, stream) != 1) return false;
   header = unpack(bytes);
   return true;
+}
+
+bool rewrite_sample_count(std::FILE* stream, std::uint32_t sample_count) {
+  std::uint8_t field[4];
+  put_u32le(field, sample_count);
+  if (std::fflush(stream) != 0 || fseeko(stream, static_cast<off_t>(sample_count_at), SEEK_SET) != 0) return false;
+  const bool written = std::fwrite(field, sizeof field, 1, stream) == 1;
+  return fseeko(stream, 0, SEEK_END) == 0 && written;
 }
 
 }  // namespace zovik

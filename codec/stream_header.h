@@ -34,4 +34,9 @@ bool has_zk7_magic(const stream_header& header);
 bool write_stream_header(std::FILE* stream, const stream_header& header);
 bool read_stream_header(std::FILE* stream, stream_header& header);
 
+// Overwrites the sample count of the header at the start of `stream`, a
+// seekable output, and leaves the stream at its end. False when the seek or
+// the write fails.
+bool rewrite_sample_count(std::FILE* stream, std::uint32_t sample_count);
+
 }  // namespace zovik

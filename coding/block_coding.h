@@ -1,8 +1,8 @@
 // Coding of one block of quantised coefficients.
 //
-// A block is zovik::window_size signed 16-bit values (1..256) in which 128
-// means zero. It is sent as self-delimiting tokens, each starting with a
-// codeword from the codebook of the band of the coefficient it starts at:
+// A block is n signed 16-bit values (1..256) in which 128 means zero. It is
+// sent as self-delimiting tokens, each starting with a codeword from the
+// codebook of the band of the coefficient it starts at:
 //
 //   literal   codeword of v                        one value 0..255
 //   end       escape, 0                            zeros up to the block's end
@@ -15,7 +15,8 @@
 
 #include <cstdint>
 
-#include "coding/bity.h"
+#include "coding/bit_reader.h"
+#include "coding/bit_writer.h"
 
 namespace zovik {
 
@@ -23,14 +24,15 @@ namespace zovik {
 // operations do nothing; their callers never pass such a size.
 inline constexpr std::uint16_t max_block_size = 256;
 
-// Writes the tokens of `block`. For every stretch of zeros the encoder picks
-// the cheapest of single zeros, run tokens and the end token by the code
-// lengths alone; ties go to the single zeros.
-void code_block(bity& writer, const std::int16_t* block);
+// Writes the tokens of the n values of `block`. For every stretch of zeros
+// the encoder picks the cheapest of single zeros, run tokens and the end
+// token by the code lengths alone; ties go to the single zeros.
+void encode_block(bit_writer& writer, const std::int16_t* block, std::uint16_t n);
 
-// Reads one block's tokens and fills all of `block`. Never fails: every bit
-// sequence decodes, and past the end of the input the bit file keeps
-// supplying bits, so the call always returns with every value set.
-void decode_block(bity& reader, std::int16_t* block);
+// Reads one block's tokens and fills all n values of `block`. Never fails:
+// every bit sequence decodes, and past the end of the input the reader keeps
+// supplying bits, so the call always returns with every value set; the
+// caller asks the reader's past_end whether the block is real.
+void decode_block(bit_reader& reader, std::int16_t* block, std::uint16_t n);
 
 }  // namespace zovik

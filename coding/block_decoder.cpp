@@ -1,80 +1,95 @@
-#include "coding/block_coding.h"
-
 #include <algorithm>
 #include <cassert>
 
+#include "coding/block_coding.h"
 #include "coding/code_tables.h"
 #include "coding/size_classes.h"
-#include "frontend/program_state.h"
 #include "common/arith.h"
 
 namespace zovik {
 
 namespace {
 
-// The decode tree of each coefficient, filled like the encoder's codebooks.
-struct decoder_tables {
-  std::uint16_t filled_for = 0;
-  const value_tree* trees[max_block_size];
+constexpr int longest_field = [] {
+  int longest = 0;
+  for (const size_class& c : size_classes) longest = std::max<int>(longest, c.width);
+  return longest;
+}();
+constexpr int longest_escape =
+    std::max({low_codes[escape_symbol].length, middle_codes[escape_symbol].length, high_codes[escape_symbol].length});
+// The most bits one token takes: a large value, its escape, the bits 1, 1,
+// the class and the widest field. Literals and runs take fewer.
+constexpr int longest_token = longest_escape + 2 + size_class_bits + longest_field;
+static_assert(longest_token <= bit_reader::max_ensured);
+static_assert(max_code_length <= longest_token && longest_escape + tail_bits <= longest_token);
 
-  void fill(std::uint16_t n) {
-    for (std::uint16_t k = 0; k < n; ++k) trees[k] = &tree_of(band_of(n, k));
-    filled_for = n;
+// The rest of a token that is not a short literal; `found` is its entry in
+// the primary table, and the reader still stands at the token's first bit.
+// Returns the index after the coefficients the token accounted for.
+int decode_rest_of_token(bit_reader& reader, const value_table& table, token_entry found, std::int16_t* block, int i,
+                         int n) {
+  if (found.kind == token_kind::long_codeword) {
+    reader.skip(primary_bits);
+    found = table.second_level[found.value + reader.peek(table.second_level_bits)];
+    reader.skip(found.length);
+    block[i] = static_cast<std::int16_t>(found.value);
+    return i + 1;
   }
-};
-
-decoder_tables decoder;
-
-// Both assertions of the decoder state what the decode trees guarantee by
-// construction (their leaves are 0..256 and 0..25), so they can never fail;
-// the bound on a run below protects the block on its own. They are plain
-// assertions and vanish from release builds, where they would only cost.
-
-// Reads a run codeword and returns the number of zeros it stands for.
-int read_run_zeros(bity& reader) {
-  const int w = get_run(reader) + 1;
-  assert(w<27);
-  return w;
+  if (found.kind == token_kind::escape) {
+    reader.skip(found.length);
+    found = escape_tail_table.entries[reader.peek(tail_bits)];
+  }
+  reader.skip(found.length);
+  switch (found.kind) {
+    case token_kind::end:
+      std::fill(block + i, block + n, zero_symbol);
+      return n;
+    case token_kind::run: {
+      // The run tables hold no run of more zeros than a run codeword covers.
+      assert(found.value <= run_values);
+      // Damaged input (or the bits read past the end of a stream) may carry a
+      // run that overshoots the block: it ends at the last coefficient.
+      const int end = std::min(i + found.value, n);
+      std::fill(block + i, block + end, zero_symbol);
+      return end;
+    }
+    default: {  // token_kind::large, the only kind left
+      const size_class& cls = size_classes[found.value];
+      const auto field = static_cast<std::int32_t>(reader.peek(cls.width));
+      reader.skip(cls.width);
+      block[i] = wrap16(field - cls.decoder_bias);
+      return i + 1;
+    }
+  }
 }
 
-// Reads what follows an escape at coefficient i and returns the index after
-// the coefficients it accounted for.
-int decode_escaped(bity& reader, std::int16_t* block, int i, int n) {
-  if (reader.read(1) == 0) {
-    std::fill(block + i, block + n, zero_symbol);
-    return n;
+// Decodes the tokens that start in one band, from coefficient i on, with
+// that band's table; returns the index after the last of them.
+int decode_band(bit_reader& reader, const value_table& table, std::int16_t* block, int i, int band_end, int n) {
+  while (i < band_end) {
+    reader.ensure(longest_token);
+    const token_entry found = table.primary[reader.peek(primary_bits)];
+    if (found.kind == token_kind::literal) {
+      // The common case, kept apart: one look-up, one skip.
+      reader.skip(found.length);
+      block[i++] = static_cast<std::int16_t>(found.value);
+    } else {
+      i = decode_rest_of_token(reader, table, found, block, i, n);
+    }
   }
-  if (reader.read(1) == 0) {
-    // Damaged input (or the bits read past the end of a stream) may carry a
-    // run that overshoots the block: it ends at the last coefficient.
-    const int end = std::min(i + read_run_zeros(reader), n);
-    std::fill(block + i, block + end, zero_symbol);
-    return end;
-  }
-  const size_class& cls = size_classes[reader.read(size_class_bits)];
-  const std::int32_t field = static_cast<std::uint16_t>(reader.read(cls.width));
-  block[i] = wrap16(field - cls.decoder_bias);
-  return i + 1;
+  return i;
 }
 
 }  // namespace
 
-void decode_block(bity& reader, std::int16_t* block) {
-  const std::uint16_t n = window_size;
+void decode_block(bit_reader& reader, std::int16_t* block, std::uint16_t n) {
   if (n < 1 || n > max_block_size) return;
-  if (decoder.filled_for != n) decoder.fill(n);
-
-  int i = 0;
-  while (i < n) {
-    const std::int16_t w = get_symbol(reader, *decoder.trees[i]);
-    if (w != escape_symbol) {
-      block[i] = w;
-      ++i;
-    } else {
-      assert(w==256);
-      i = decode_escaped(reader, block, i, n);
-    }
-  }
+  const band_bounds bounds = bounds_of(n);
+  // A run or an end token may carry i beyond the end of its band, past the
+  // bands it covers.
+  int i = decode_band(reader, low_table, block, 0, bounds.low_end, n);
+  i = decode_band(reader, middle_table, block, i, bounds.middle_end, n);
+  decode_band(reader, high_table, block, i, n, n);
 }
 
 }  // namespace zovik

@@ -3,7 +3,7 @@
 namespace zovik {
 
 // The compile-time guard of the codebooks: a mistyped entry almost always
-// breaks one of these (or the tree construction below), so it cannot slip
+// breaks one of these (or the table construction below), so it cannot slip
 // into a build that writes unreadable files.
 namespace {
 using codebook_check::is_prefix_free;
@@ -27,9 +27,9 @@ static_assert(middle_codes[zero_symbol].length == 1 && middle_codes[escape_symbo
 static_assert(high_codes[zero_symbol].length == 1 && high_codes[escape_symbol].length == 3);
 }  // namespace
 
-constexpr value_tree low_tree = build_tree(low_codes);
-constexpr value_tree middle_tree = build_tree(middle_codes);
-constexpr value_tree high_tree = build_tree(high_codes);
-constexpr run_length_tree run_tree = build_tree(run_codes);
+constexpr value_table low_table = build_value_table(low_codes);
+constexpr value_table middle_table = build_value_table(middle_codes);
+constexpr value_table high_table = build_value_table(high_codes);
+constexpr tail_table escape_tail_table = build_tail_table();
 
 }  // namespace zovik

@@ -1,35 +1,48 @@
-// The entropy code of a block: the codebooks, their decode trees, the band
-// rule that picks a codebook for each coefficient, and writing and reading
-// one symbol through a bit file.
+// The entropy code of a block: the band rule that picks a codebook for each
+// coefficient, the look-up tables that decode the codebooks, and writing and
+// reading one symbol.
 #pragma once
 
 #include <cstdint>
 
-#include "coding/bity.h"
+#include "coding/bit_reader.h"
+#include "coding/bit_writer.h"
 #include "coding/codebooks.h"
-#include "coding/decode_tree.h"
+#include "coding/decode_tables.h"
 
 namespace zovik {
 
-using value_tree = decode_tree<value_symbols>;
-using run_length_tree = decode_tree<run_values>;
-
-extern const value_tree low_tree;
-extern const value_tree middle_tree;
-extern const value_tree high_tree;
-extern const run_length_tree run_tree;
+extern const value_table low_table;
+extern const value_table middle_table;
+extern const value_table high_table;
+extern const tail_table escape_tail_table;
 
 enum class band { low, middle, high };
 
-// Band of coefficient i (0..n-1) in a block of n coefficients: up to and
-// including n/6 low, up to and including n/2 middle, the rest high.
-inline band band_of(std::uint16_t n, std::uint16_t i) {
-  if (i <= n / 6) return band::low;
-  if (i <= n / 2) return band::middle;
+// The bands of a block of n coefficients as ranges of indices: low from 0
+// up to and including n/6, middle from there up to and including n/2, high
+// the rest (empty for n = 1 and 2).
+struct band_bounds {
+  std::uint16_t low_end;     // first index after the low band
+  std::uint16_t middle_end;  // first index after the middle band
+};
+
+constexpr band_bounds bounds_of(std::uint16_t n) {
+  const int low_end = n / 6 + 1;
+  const int middle_end = n / 2 + 1 < n ? n / 2 + 1 : n;
+  return {static_cast<std::uint16_t>(low_end), static_cast<std::uint16_t>(middle_end)};
+}
+
+constexpr band band_at(const band_bounds& bounds, int i) {
+  if (i < bounds.low_end) return band::low;
+  if (i < bounds.middle_end) return band::middle;
   return band::high;
 }
 
-inline const code_entry* codebook_of(band b) {
+// Band of coefficient i (0..n-1) in a block of n coefficients.
+constexpr band band_of(std::uint16_t n, std::uint16_t i) { return band_at(bounds_of(n), i); }
+
+constexpr const code_entry* codebook_of(band b) {
   switch (b) {
     case band::low: return low_codes;
     case band::middle: return middle_codes;
@@ -38,60 +51,35 @@ inline const code_entry* codebook_of(band b) {
   return high_codes;
 }
 
-inline const value_tree& tree_of(band b) {
+inline const value_table& table_of(band b) {
   switch (b) {
-    case band::low: return low_tree;
-    case band::middle: return middle_tree;
+    case band::low: return low_table;
+    case band::middle: return middle_table;
     case band::high: break;
   }
-  return high_tree;
+  return high_table;
 }
 
 // One write of the whole codeword (symbol 0..256).
-inline void put_symbol(bity& writer, std::int16_t symbol, const code_entry* codebook) {
+inline void put_symbol(bit_writer& writer, int symbol, const code_entry* codebook) {
   const code_entry& entry = codebook[symbol];
-  writer.write(static_cast<std::int16_t>(entry.code), entry.length);
+  writer.write(entry.code, entry.length);
 }
 
-// The walk one read(1) at a time.
-template <int Symbols>
-inline std::int16_t walk_tree_bit_by_bit(bity& reader, const decode_tree<Symbols>& tree) {
-  int node = decode_tree<Symbols>::root;
-  do {
-    const tree_node& here = tree.at(node);
-    node = reader.read(1) != 0 ? here.one : here.zero;
-  } while (!decode_tree<Symbols>::is_leaf(node));
-  return static_cast<std::int16_t>(node);
+// Reads one codeword through `table` and returns its symbol (0..256),
+// taking exactly the codeword's bits.
+inline int get_symbol(bit_reader& reader, const value_table& table) {
+  reader.ensure(max_code_length);
+  token_entry found = table.primary[reader.peek(primary_bits)];
+  if (found.kind == token_kind::long_codeword) {
+    reader.skip(primary_bits);
+    found = table.second_level[found.value + reader.peek(table.second_level_bits)];
+  } else if (found.kind != token_kind::literal) {
+    reader.skip(table.escape_length);
+    return escape_symbol;
+  }
+  reader.skip(found.length);
+  return found.value;
 }
-
-// Walks from the root to a leaf, so a codeword takes exactly its own bits
-// and never one beyond: the bits that follow a symbol in the stream are read
-// by the block decoder itself, and the end of the stream must show after
-// exactly the block whose bits ran past it. The walk follows up to four bits
-// per step, but only bits of the byte already in hand; the next byte is
-// fetched when the walk has used them all and is still inside the tree, just
-// when a bit-by-bit walk would fetch it. The trees are complete, so every
-// walk ends within the longest codeword.
-template <int Symbols>
-inline std::int16_t walk_tree(bity& reader, const decode_tree<Symbols>& tree) {
-  using tree_type = decode_tree<Symbols>;
-  if (!reader.is_reading()) return walk_tree_bit_by_bit(reader, tree);  // reports the misuse
-  int node = tree_type::root;
-  do {
-    int in_hand = 0;
-    const unsigned bits = reader.peek_rest_of_byte(in_hand);
-    const int width = in_hand < chunk_bits ? in_hand : chunk_bits;
-    const chunk_step& step = tree.step(node, width, bits >> (in_hand - width));
-    reader.skip_bits(step.used);
-    node = step.next;
-  } while (!tree_type::is_leaf(node));
-  return static_cast<std::int16_t>(node);
-}
-
-// A value symbol, 0..256.
-inline std::int16_t get_symbol(bity& reader, const value_tree& tree) { return walk_tree(reader, tree); }
-
-// A run value, 0..25 (1..26 zeros).
-inline std::int16_t get_run(bity& reader) { return walk_tree(reader, run_tree); }
 
 }  // namespace zovik

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 namespace zovik {
 
@@ -37,6 +40,19 @@ class byte_sink {
   virtual bool write(const std::uint8_t* from, std::size_t count) = 0;
 };
 
+// Reads until `count` bytes arrived or a read gave none, for sources that
+// hand data over in pieces (pipes, callbacks). Returns how many arrived: a
+// short result means the end of the data or a failed read.
+inline std::size_t read_fully(byte_source& source, std::uint8_t* into, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t arrived = source.read(into + got, count - got);
+    if (arrived == 0) break;
+    got += arrived;
+  }
+  return got;
+}
+
 // A source over bytes the caller owns and keeps alive.
 class memory_source final : public byte_source {
  public:
@@ -63,6 +79,29 @@ class memory_source final : public byte_source {
   const std::uint8_t* bytes_;
   std::size_t size_;
   std::size_t at_ = 0;
+};
+
+// A sink that appends to a vector of its own. Running out of memory is a
+// failed write, not an exception, and the sink stays failed from then on.
+class memory_sink final : public byte_sink {
+ public:
+  bool write(const std::uint8_t* from, std::size_t count) override {
+    if (failed_) return false;
+    try {
+      bytes_.insert(bytes_.end(), from, from + count);
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+    } catch (const std::length_error&) {  // beyond max_size(): out of room all the same
+      failed_ = true;
+    }
+    return !failed_;
+  }
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  bool failed_ = false;
 };
 
 }  // namespace zovik

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/messages.h"
+
 namespace zovik {
 
 namespace {
@@ -40,7 +42,7 @@ std::int16_t find_number_option(std::int16_t start, const char* name, double& va
 
 double in_range(double value, double lower, double upper, double fallback, const char* message) {
   if (value >= lower && value <= upper) return value;
-  std::fputs(message, stderr);
+  report(message);
   return fallback;
 }
 

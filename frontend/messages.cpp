@@ -30,6 +30,24 @@ void print_banner(deliverable which) {
   }
 }
 
-void print_usage(std::FILE* stream) { std::fprintf(stream, "%s", usage_text); }
+void print_usage(std::FILE* stream) {
+  if (stream != stdout) std::fflush(stdout);
+  std::fprintf(stream, "%s", usage_text);
+}
+
+void report(const char* text) {
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+}
+
+void report(const char* format, const char* name) {
+  std::fflush(stdout);
+  std::fprintf(stderr, format, name);
+}
+
+void report(const char* format, int value) {
+  std::fflush(stdout);
+  std::fprintf(stderr, format, value);
+}
 
 }  // namespace zovik

@@ -4,7 +4,5 @@ namespace zovik {
 
 // 136 is the size a run falls back to when no usable size is requested.
 std::uint16_t window_size = 136;
-std::FILE* in_file = nullptr;
-std::FILE* out_file = nullptr;
 
 }  // namespace zovik

@@ -16,8 +16,4 @@ inline constexpr std::int16_t sample_scale = 128;
 // The 8-bit sample value that means silence.
 inline constexpr std::int16_t sample_offset = 128;
 
-// The two binary streams of a run, opened and closed by the front end only.
-extern std::FILE* in_file;
-extern std::FILE* out_file;
-
 }  // namespace zovik

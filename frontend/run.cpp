@@ -9,14 +9,18 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "codec/stream_header.h"
 #include "frontend/args.h"
+#include "frontend/codec_texts.h"
 #include "frontend/file_names.h"
-#include "frontend/program_state.h"
+#include "frontend/output_file.h"
+#include "frontend/progress_display.h"
 #include "frontend/window_setting.h"
 
 namespace zovik {
@@ -44,25 +48,30 @@ bool read_mode(std::string letter, mode& chosen) {
   return true;
 }
 
+enum class names_found { both, missing, too_many };
+
 struct file_names {
   std::string input;
   std::string output;
 };
 
 // Finds the two file names and gives them their default extensions. The
-// names are taken whole from the command line, however long they are.
-bool find_file_names(std::int16_t argc, const char* const* argv, mode chosen, file_names& names) {
+// names are taken whole from the command line, however long they are. A
+// third plain argument is refused: it is what a shell pattern matching
+// several files gives, and the second of them would be overwritten.
+names_found find_file_names(std::int16_t argc, const char* const* argv, mode chosen, file_names& names) {
   char copy[argument_copy_size];
   const std::int16_t input_index = find_argument(2, copy, argc, argv);
-  if (input_index < 0) return false;
+  if (input_index < 0) return names_found::missing;
   const std::int16_t output_index = find_argument(static_cast<std::int16_t>(input_index + 1), copy, argc, argv);
-  if (output_index < 0) return false;
+  if (output_index < 0) return names_found::missing;
+  if (find_argument(static_cast<std::int16_t>(output_index + 1), copy, argc, argv) >= 0) return names_found::too_many;
   names.input = argv[input_index];
   names.output = argv[output_index];
   const bool encoding = chosen == mode::encode;
   set_default_extension(names.input, encoding ? "wav" : "zk7");
   set_default_extension(names.output, encoding ? "zk7" : "wav");
-  return true;
+  return names_found::both;
 }
 
 bool is_directory(std::FILE* stream) {
@@ -71,7 +80,7 @@ bool is_directory(std::FILE* stream) {
 }
 
 // True when `output_name` (symbolic links followed) is the file open as
-// `input`: opening it for writing would empty the input.
+// `input`: writing it would destroy the input.
 bool is_same_file(std::FILE* input, const std::string& output_name) {
   struct stat input_info {};
   struct stat output_info {};
@@ -79,43 +88,77 @@ bool is_same_file(std::FILE* input, const std::string& output_name) {
   return input_info.st_dev == output_info.st_dev && input_info.st_ino == output_info.st_ino;
 }
 
-// Opens in_file and out_file; on failure prints why and closes what it opened.
-bool open_files(const file_names& names) {
-  in_file = std::fopen(names.input.c_str(), "rb");
-  if (in_file != nullptr && is_directory(in_file)) {
-    std::fclose(in_file);
-    in_file = nullptr;
+// The input stream, closed when the run ends.
+class input_file {
+ public:
+  ~input_file() {
+    if (stream_ != nullptr) std::fclose(stream_);
   }
-  if (in_file == nullptr) {
-    std::fprintf(stderr, input_open_message, names.input.c_str());
+  bool open(const std::string& name) {
+    stream_ = std::fopen(name.c_str(), "rb");
+    if (stream_ != nullptr && is_directory(stream_)) {
+      std::fclose(stream_);
+      stream_ = nullptr;
+    }
+    return stream_ != nullptr;
+  }
+  std::FILE* stream() const { return stream_; }
+  // Closes the stream; false when a read of it failed (rather than ended).
+  bool close() {
+    const bool read = std::ferror(stream_) == 0;
+    std::fclose(stream_);
+    stream_ = nullptr;
+    return read;
+  }
+
+ private:
+  std::FILE* stream_ = nullptr;
+};
+
+// Opens both files; on failure prints why. Nothing is created or changed
+// when the input cannot be opened or is the output under another name.
+bool open_files(const file_names& names, input_file& input, output_file& output) {
+  if (!input.open(names.input)) {
+    report(input_open_message, names.input.c_str());
     return false;
   }
-  if (is_same_file(in_file, names.output)) {
-    std::fprintf(stderr, same_file_message, names.input.c_str());
-  } else {
-    out_file = std::fopen(names.output.c_str(), "wb");
-    if (out_file != nullptr) return true;
-    std::fprintf(stderr, output_open_message, names.output.c_str());
+  if (is_same_file(input.stream(), names.output)) {
+    report(same_file_message, names.input.c_str());
+    return false;
   }
-  std::fclose(in_file);
-  in_file = nullptr;
-  return false;
+  if (!output.open(names.output)) {
+    report(output_open_message, names.output.c_str());
+    return false;
+  }
+  return true;
 }
 
-// Closes both files and reports a failed read or write; false after one.
-// Every transfer went through the streams' buffers, so their error
-// indicators (and, for out_file, the final flush) tell whether the input was
-// read as far as the codec asked and whether anything written was lost.
-bool close_files() {
-  const bool read = std::ferror(in_file) == 0;
-  std::fclose(in_file);
-  bool written = std::ferror(out_file) == 0;
-  if (std::fclose(out_file) != 0) written = false;
-  in_file = nullptr;
-  out_file = nullptr;
-  if (!read) std::fputs(read_error_message, stderr);
-  if (!written) std::fputs(write_error_message, stderr);
-  return read && written;
+// A stream header declares the frames the WAVE header promised; when the
+// input held fewer, the count is made the true one, so that the stream
+// decodes to what was really there and not to a tail of silence. A device
+// or FIFO output cannot be rewritten and keeps the promised count.
+bool settle_sample_count(const encode_outcome& outcome, output_file& output) {
+  if (outcome.frames_read >= outcome.declared_frames || !output.seekable()) return true;
+  return rewrite_sample_count(output.stream(), static_cast<std::uint32_t>(outcome.frames_read));
+}
+
+bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_file& input, output_file& output) {
+  if (chosen == mode::encode) {
+    const std::uint16_t n = window_size_from_arguments(argc, argv);
+    std::printf(window_announcement, static_cast<double>(n));
+    std::fputs(compressing_message, stdout);
+    progress_display progress(samples_processed_heading);
+    const encode_outcome outcome = encode(input.stream(), output.stream(), n, progress);
+    report_codec_failure(outcome.status, n);
+    return outcome.status == codec_status::ok && settle_sample_count(outcome, output);
+  }
+  // A stream carries its own window size; extra arguments change nothing.
+  if (argc != 4) report(parameter_count_message);
+  std::fputs(decompressing_message, stdout);
+  progress_display progress(samples_generated_heading);
+  const decode_outcome outcome = decode(input.stream(), output.stream(), progress);
+  report_codec_failure(outcome.status, outcome.window_size);
+  return outcome.status == codec_status::ok;
 }
 
 // Readies the process for its files. Descriptors 0 to 2 that the caller left
@@ -129,21 +172,19 @@ void prepare_process() {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  install_interrupt_cleanup();
 }
 
 int usage_failure(const char* message) {
-  std::fputs(message, stderr);
+  report(message);
   print_usage(stderr);
   return failure_status;
 }
 
-}  // namespace
-
-int run(int argc, char** argv, deliverable which) {
+int run_program(int argc, char** argv, deliverable which) {
   const auto count = static_cast<std::int16_t>(std::min(argc, INT16_MAX));
   const char* const* arguments = argv;
 
-  prepare_process();
   print_banner(which);
   if (wants_help(count, arguments)) {
     print_usage(stdout);
@@ -152,25 +193,38 @@ int run(int argc, char** argv, deliverable which) {
   mode chosen{};
   if (!read_mode(arguments[1], chosen)) return usage_failure(bad_parameter_message);
   file_names names;
-  if (!find_file_names(count, arguments, chosen, names)) return usage_failure(no_files_message);
-  if (!open_files(names)) return failure_status;
-
-  std::int16_t finished = 0;
-  if (chosen == mode::encode) {
-    window_size = window_size_from_arguments(count, arguments);
-    std::printf(window_announcement, static_cast<double>(window_size));
-    std::fputs(compressing_message, stdout);
-    finished = encode();
-  } else {
-    // A stream carries its own window size; extra arguments change nothing.
-    if (count != 4) std::fputs(parameter_count_message, stderr);
-    std::fputs(decompressing_message, stdout);
-    finished = decode();
+  switch (find_file_names(count, arguments, chosen, names)) {
+    case names_found::missing: return usage_failure(no_files_message);
+    case names_found::too_many: return usage_failure(too_many_names_message);
+    case names_found::both: break;
   }
+  input_file input;
+  output_file output;
+  if (!open_files(names, input, output)) return failure_status;
 
+  const bool finished = run_codec(chosen, count, arguments, input, output);
   std::fputs(done_message, stdout);
-  if (!close_files()) return failure_status;
-  return finished == 1 ? success_status : failure_status;
+  // Every transfer went through the streams' buffers, so their error
+  // indicators tell whether the input was read as far as the codec asked and
+  // whether anything written was lost.
+  const bool read = input.close();
+  const bool written = finished && read ? output.commit() : output.discard();
+  if (!read) report(read_error_message);
+  if (!written) report(write_error_message);
+  return finished && read && written ? success_status : failure_status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, deliverable which) {
+  prepare_process();
+  try {
+    return run_program(argc, argv, which);
+  } catch (const std::bad_alloc&) {
+    // The output, if one was begun, has been discarded on the way here.
+    report(no_memory_message);
+    return failure_status;
+  }
 }
 
 }  // namespace zovik

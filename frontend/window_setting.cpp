@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frontend/args.h"
+#include "frontend/messages.h"
 
 namespace zovik {
 
@@ -20,7 +21,7 @@ std::uint16_t settle_window_size(double requested) {
   if (!(checked >= 1.0)) return fallback_window_size;  // below 1, or NaN
   if (checked >= 512.0 && checked < 513.0) return fallback_window_size;
   if (checked >= largest_window_size + 1.0) {
-    std::fputs(window_range_message, stderr);
+    report(window_range_message);
     return oversize_window_size;
   }
   // 1 <= checked < 257 here, so the truncation is in range.

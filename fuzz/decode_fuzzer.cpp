@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "codec/decoder.h"
-#include "frontend/program_state.h"
 #include "fuzz_support.h"
 #include "wave/wave_reader.h"
 
@@ -41,30 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::FILE* input = fuzz::input_over(zk7.data(), zk7.size());
   fuzz::memory_output output;
-  in_file = input;
-  out_file = output.stream();
-  const std::int16_t result = decode();
-  in_file = nullptr;
-  out_file = nullptr;
+  no_progress progress;
+  const bool decoded = decode(input, output.stream(), progress).status == codec_status::ok;
   std::fclose(input);
   const std::vector<std::uint8_t> wave = output.take();
 
   const bool usable = zk7.size() >= header_size && std::memcmp(zk7.data(), "KVTzk7", 6) == 0 &&
                       le(zk7, 14, 2) >= 1 && le(zk7, 14, 2) <= 256;
   if (!usable) {
-    fuzz::expect(result == 0, "a refused stream gives 0");
+    fuzz::expect(!decoded, "a refused stream is reported");
     fuzz::expect(wave.empty(), "a refused stream leaves the output empty");
     return 0;
   }
   const std::uint32_t count = le(zk7, 10, 4);
-  fuzz::expect(result == 1, "an accepted stream is decoded to its end");
+  fuzz::expect(decoded, "an accepted stream is decoded to its end");
   fuzz::expect(wave.size() == 44 + std::size_t{count}, "exactly sample_count samples behind the header");
 
   // The output must read back as the 8-bit mono file the header describes.
-  std::FILE* written = fuzz::input_over(wave.data(), wave.size());
+  memory_source written(wave.data(), wave.size());
   wavh described{};
   fuzz::expect(readwavh(written, described) == wav_ok, "the output is a WAVE file");
-  std::fclose(written);
   fuzz::expect(described.channels == 1 && described.bits_per_sample == 8, "8-bit mono");
   fuzz::expect(described.sample_count == count, "the header's sample count");
   fuzz::expect(described.sample_rate == le(zk7, 8, 2), "the header's sample rate");

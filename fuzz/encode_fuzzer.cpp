@@ -7,7 +7,6 @@
 
 #include "codec/encoder.h"
 #include "codec/stream_header.h"
-#include "frontend/program_state.h"
 #include "fuzz_support.h"
 #include "wave/wave_reader.h"
 
@@ -24,29 +23,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* wave = data + 1;
   const std::size_t wave_size = size - 1;
 
-  // What the header says, read on a stream of its own.
-  std::FILE* probe = fuzz::input_over(wave, wave_size);
+  // What the header says, read from the bytes on their own.
+  memory_source probe(wave, wave_size);
   wavh declared{};
   const bool accepted = readwavh(probe, declared) == wav_ok;
-  std::fclose(probe);
 
   std::FILE* input = fuzz::input_over(wave, wave_size);
   fuzz::memory_output output;
-  in_file = input;
-  out_file = output.stream();
-  window_size = window;
-  const std::int16_t result = encode();
-  in_file = nullptr;
-  out_file = nullptr;
+  no_progress progress;
+  const encode_outcome outcome = encode(input, output.stream(), window, progress);
   std::fclose(input);
   const std::vector<std::uint8_t> zk7 = output.take();
 
   if (!accepted) {
-    fuzz::expect(result == 0, "a refused header gives 0");
+    fuzz::expect(outcome.status != codec_status::ok, "a refused header is reported");
     fuzz::expect(zk7.empty(), "a refused header leaves the output empty");
     return 0;
   }
-  fuzz::expect(result == 1, "an accepted file is encoded to its end");
+  fuzz::expect(outcome.status == codec_status::ok, "an accepted file is encoded to its end");
+  fuzz::expect(outcome.declared_frames == declared.sample_count, "the declared frames are reported");
   fuzz::expect(zk7.size() >= stream_header_size, "the stream header is written");
   stream_header_bytes bytes;
   std::memcpy(bytes.data(), zk7.data(), bytes.size());

@@ -2,10 +2,10 @@
 // values: stereo frames are folded and wide samples reduced while reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-#include "wave/sample_frames.h"
+#include "common/byte_stream.h"
 #include "wave/wavh.h"
 
 namespace zovik {
@@ -22,24 +22,44 @@ enum : std::int16_t {
   wav_unsupported = 7,
 };
 
-// Checks the header of the binary stream positioned at the file's first
-// byte. On wav_ok fills `header` and leaves the stream at the first sample
-// frame; on any other code `header` is untouched. Prints nothing.
-std::int16_t readwavh(std::FILE* stream, wavh& header);
+// Checks the header of the file whose first byte is the source's next one.
+// On wav_ok fills `header` and leaves the source at the first sample frame;
+// on any other code `header` is untouched. The data chunk is found through
+// the source's tell and seek: a source without positions gives
+// wav_read_failed once the format tag has been checked.
+std::int16_t readwavh(byte_source& source, wavh& header);
 
-// `readsample` is in wave/sample_frames.h, to be inlined into the codec loops.
+// The sample frames behind a header that readwavh accepted, as 8-bit values.
+// The source is read in chunks of many frames; the reader owns no heap memory.
+class wave_sample_reader {
+ public:
+  wave_sample_reader(byte_source& source, const wavh& header);
 
-// The largest number of frames read_frames takes at once.
-inline constexpr std::uint16_t max_frames_at_once = 256;
+  // Gives up to `count` values, one per frame, and returns how many. Fewer
+  // than asked means the end: the source ended or failed (source.failed()
+  // tells which), a frame cut short there is dropped, and every later call
+  // gives 0. The data length is not counted against: whatever follows the
+  // data chunk comes out as samples too.
+  std::size_t read(std::uint8_t* samples, std::size_t count);
 
-// Reads up to `count` (at most max_frames_at_once) frames into `values`
-// exactly as that many readsample calls would, with one block transfer
-// instead of a call per byte. Returns how many frames came before the first
-// one that could not be read whole; the values behind them are left as they
-// were.
-std::uint16_t read_frames(std::FILE* stream, const wavh& header, std::int16_t* values, std::uint16_t count);
+ private:
+  // Converts `frames` whole frames at `bytes` into as many values.
+  using frame_converter = void (*)(const std::uint8_t* bytes, std::size_t frames, std::uint8_t* values);
 
-// A constant one-line text (code page 852) for a readwavh result code.
-const char* wav_error_text(std::int16_t code);
+  // A multiple of every frame size (1, 2 and 4 bytes), so a full buffer never
+  // ends inside a frame.
+  static constexpr std::size_t buffer_size = 4096;
+
+  std::size_t whole_frames_buffered() const { return (end_ - at_) / frame_size_; }
+  bool refill();
+
+  byte_source& source_;
+  std::size_t frame_size_;
+  frame_converter convert_;
+  std::uint8_t buffer_[buffer_size];
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace zovik

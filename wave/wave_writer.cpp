@@ -1,8 +1,5 @@
 #include "wave/wave_writer.h"
 
-#include <cstdlib>
-
-#include "common/arith.h"
 #include "common/le_bytes.h"
 
 namespace zovik {
@@ -13,12 +10,6 @@ constexpr std::uint32_t fmt_length_pcm = 16;
 constexpr std::uint16_t format_tag_pcm = 1;
 // Everything of the header behind the RIFF length field, the data excluded.
 constexpr std::uint32_t riff_overhead = wave_header_size - 8;
-constexpr int bad_parameters_status = 1;
-
-// In code page 852: \x88 is ł, \xA9 is ę, \xA2 is ó. A hex escape runs on
-// over hex digits, so one followed by a letter a-f ends its literal.
-constexpr char bad_parameters_text[] =
-    "writewavh: b\x88\xA9" "dne parametry nag\x88\xA2wka\n";
 
 // value / 8.0 + 0.5 truncated, that is value / 8 rounded half up. In double
 // precision that expression is exact for any 32-bit value (at most 33
@@ -55,14 +46,11 @@ void fill_header(std::uint8_t* out, const wavh& header) {
 
 }  // namespace
 
-std::int16_t writewavh(std::FILE* stream, const wavh& header) {
-  if (!wave_format_supported(header.channels, header.bits_per_sample)) {
-    std::fputs(bad_parameters_text, stderr);
-    std::exit(bad_parameters_status);
-  }
+std::int16_t writewavh(byte_sink& sink, const wavh& header) {
+  if (!wave_format_supported(header.channels, header.bits_per_sample)) return wav_bad_record;
   std::uint8_t bytes[wave_header_size];
   fill_header(bytes, header);
-  return std::fwrite(bytes, wave_header_size, 1, stream) == 1 ? 1 : 0;
+  return sink.write(bytes, wave_header_size) ? 1 : 0;
 }
 
 }  // namespace zovik

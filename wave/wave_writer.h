@@ -1,12 +1,10 @@
-// Writing an 8-bit-valued signal as a PCM RIFF WAVE file with the canonical
-// 44-byte header.
+// Writing the canonical 44-byte header of a PCM RIFF WAVE file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-#include "wave/sample_frames.h"
+#include "common/byte_stream.h"
 #include "wave/wavh.h"
 
 namespace zovik {
@@ -14,12 +12,13 @@ namespace zovik {
 // The header's size: fmt chunk of 16 bytes, data chunk directly behind it.
 inline constexpr std::size_t wave_header_size = 44;
 
-// Writes the header for `header` at the stream's position as one block.
-// Returns 1 when the block was written whole, else 0. A record outside the
-// supported formats is a programming error: the message goes to stderr and
-// the program ends with status 1 before anything is written.
-std::int16_t writewavh(std::FILE* stream, const wavh& header);
+// What writewavh gives for a record outside the supported formats.
+inline constexpr std::int16_t wav_bad_record = -1;
 
-// `writesample` is in wave/sample_frames.h, to be inlined into the codec loops.
+// Writes the header for `header` to the sink as one write. Returns 1 when it
+// was written, 0 when the write failed, and wav_bad_record, having written
+// nothing, for channels or bits per sample outside the supported formats.
+// Prints nothing and never ends the process.
+std::int16_t writewavh(byte_sink& sink, const wavh& header);
 
 }  // namespace zovik

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build-rel-san
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVIK_TESTS=ON -DZOVIK_SANITIZE=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVIK_TESTS=ON -DZOVIK_SANITIZE=ON -DZOVIK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1

@@ -7,14 +7,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build32=build-rel-m32
-build64=build-rel-64
+build64=build  # the release build that tools/test.sh made
 
 cmake -S . -B "$build32" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=ON -DZOVIK_M32=ON >/dev/null
 cmake --build "$build32" -j"$(nproc)" >/dev/null
-file "$build32/zovik402" | grep -q 'ELF 32-bit' || { echo "zovik402 is not a 32-bit program"; exit 1; }
+# Byte 4 of an ELF header is its class: 1 for 32-bit programs.
+python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read(5) != b"\x7fELF\x01")' "$build32/zovik402" ||
+  { echo "zovik402 is not a 32-bit program"; exit 1; }
 ctest --test-dir "$build32" -j"$(nproc)" --output-on-failure
 
-cmake -S . -B "$build64" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=ON >/dev/null
 cmake --build "$build64" -j"$(nproc)" --target zovik401 zovik402 make_sample cos_table_dump >/dev/null
 
 # The only floating-point results the files depend on: every cosine table.

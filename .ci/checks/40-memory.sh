@@ -5,10 +5,9 @@
 # in kilobytes) and the running times.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build-rel-64
+build=build  # the release build that tools/test.sh made
 slack_kb=${ZOVIK_MEMORY_SLACK_KB:-300}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target zovik402 >/dev/null
 program=$build/zovik402
 

@@ -70,15 +70,14 @@ TEST_F(CodecCli, CodecFailuresEndWithStatusOne) {
   EXPECT_EQ(refused_wave.status, 1);
   EXPECT_EQ(refused_wave.err, "Bad .wav header => exiting.\n");
   EXPECT_EQ(ending(refused_wave.out, 6), "Done!\n");
-  EXPECT_TRUE(fs::exists(dir / "out.zk7"));
-  EXPECT_TRUE(read_file(dir / "out.zk7").empty());
+  EXPECT_EQ(read_file(dir / "out.zk7"), bytes(50, 1));  // left as it was
 
   write_file(dir / "wide.zk7", zk7_header(8000, 10, 300));
   const run_result refused_stream = run("zovik402", {"d", "wide", "out"});
   EXPECT_EQ(refused_stream.status, 1);
   EXPECT_NE(refused_stream.out.find("DCT window size = 300 greater than 256\n - format not supported.\nDone!\n"),
             std::string::npos);
-  EXPECT_TRUE(read_file(dir / "out.wav").empty());
+  EXPECT_FALSE(fs::exists(dir / "out.wav"));  // no output appears
 }
 
 TEST_F(CodecCli, StreamThatEndsEarlyIsNotAFailure) {

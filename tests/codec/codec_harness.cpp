@@ -4,25 +4,30 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
-#include "frontend/program_state.h"
+#include "frontend/codec_texts.h"
+#include "frontend/progress_display.h"
 
 namespace zovik::testing {
 
 namespace {
 
+// Runs `stage` (in, out, progress) -> the codec's status and window size,
+// with the texts the programs show for it.
 template <typename Stage>
-codec_run run_stage(const bytes& input, Stage stage) {
+codec_run run_stage(const bytes& input, const char* heading, Stage stage) {
   std::FILE* in = stream_with(input);
   std::FILE* out = std::tmpfile();
-  in_file = in;
-  out_file = out;
   codec_run run;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  run.result = stage();
+  progress_display progress(heading);
+  const auto [status, window] = stage(in, out, progress);
+  report_codec_failure(status, window);
+  run.result = status == codec_status::ok ? 1 : 0;
   std::fflush(stdout);
   std::fflush(stderr);
   run.out = ::testing::internal::GetCapturedStdout();
@@ -30,19 +35,23 @@ codec_run run_stage(const bytes& input, Stage stage) {
   run.output = stream_content(out);
   std::fclose(in);
   std::fclose(out);
-  in_file = nullptr;
-  out_file = nullptr;
   return run;
 }
 
 }  // namespace
 
 codec_run run_encode(const bytes& wave, std::uint16_t window) {
-  window_size = window;
-  return run_stage(wave, encode);
+  return run_stage(wave, "Samples processed:\n", [window](std::FILE* in, std::FILE* out, progress_listener& progress) {
+    return std::pair{encode(in, out, window, progress).status, window};
+  });
 }
 
-codec_run run_decode(const bytes& zk7) { return run_stage(zk7, decode); }
+codec_run run_decode(const bytes& zk7) {
+  return run_stage(zk7, "Samples generated:\n", [](std::FILE* in, std::FILE* out, progress_listener& progress) {
+    const decode_outcome outcome = decode(in, out, progress);
+    return std::pair{outcome.status, outcome.window_size};
+  });
+}
 
 bytes zk7_header(std::uint16_t rate, std::uint32_t count, std::uint16_t window, std::uint16_t reserved_a,
                  std::uint16_t reserved_b) {

@@ -10,8 +10,8 @@
 namespace zovik::testing {
 
 struct codec_run {
-  std::int16_t result = -1;  // what encode() or decode() returned
-  bytes output;              // everything written to out_file
+  std::int16_t result = -1;  // 1 when the codec reported success, else 0
+  bytes output;              // everything written to the output
   std::string out;           // standard output
   std::string err;           // standard error
 };

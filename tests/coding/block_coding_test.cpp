@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "bit_streams.h"
-#include "frontend/program_state.h"
+#include "coding/code_tables.h"
+#include "reference_decoder.h"
 
 namespace zovik::testing {
 namespace {
@@ -27,12 +28,13 @@ block operator+(block a, const block& b) {
 // first 129 values are +1 starts with these bits and reaches the high band.
 const std::string high_band_start = repeat("1111", 43) + repeat("010", 86);
 
+std::string codeword_bits(const code_entry& entry) { return binary(entry.code, entry.length); }
+
 // The bits of `b` coded with N = b.size(), followed by the marker, so that a
 // stray bit at the end of the block cannot hide in the final byte's padding.
 std::string coded(const block& b) {
-  window_size = static_cast<std::uint16_t>(b.size());
-  return bits_written_by([&](bity& writer) {
-    code_block(writer, b.data());
+  return bits_written_by([&](bit_writer& writer) {
+    encode_block(writer, b.data(), static_cast<std::uint16_t>(b.size()));
     writer.write(marker, 8);
   });
 }
@@ -42,10 +44,9 @@ std::string coded(const block& b) {
 block decoded(std::uint16_t n, const std::string& bits) {
   constexpr std::int16_t untouched = 0x7FFF;  // a value no token can produce
   constexpr int guard = 32;
-  window_size = n;
   block buffer(n + 2 * guard, untouched);
   bit_source source(compact(bits) + std::string(marker_bits));
-  decode_block(source.reader(), buffer.data() + guard);
+  decode_block(source.reader(), buffer.data() + guard, n);
   EXPECT_EQ(source.reader().read(8), marker) << "the block took too few or too many bits";
   for (int k = 0; k < guard; ++k) {
     EXPECT_EQ(buffer[k], untouched) << "written before the block";
@@ -138,12 +139,6 @@ struct large_value_case {
   std::int16_t decoded;  // field minus the class's decoder bias
 };
 
-std::string binary(int value, int width) {
-  std::string bits;
-  for (int bit = width - 1; bit >= 0; --bit) bits += ((value >> bit) & 1) != 0 ? '1' : '0';
-  return bits;
-}
-
 // N = 1, so every value is coded with the low escape. Fields are d + 256,
 // d + 512, d + 4096, d + 32768 in 9, 10, 13, 15 bits; the decoder subtracts
 // 128, 384, 3968, 32640.
@@ -162,8 +157,8 @@ TEST(LargeValues, TakeTheFirstClassThatHoldsThem) {
   for (const large_value_case& c : cases) {
     SCOPED_TRACE(c.value);
     std::string bits = "00010011 11";
-    bits += binary(c.size_class, 2);
-    bits += binary(c.field, widths[c.size_class]);
+    bits += binary(static_cast<unsigned>(c.size_class), 2);
+    bits += binary(static_cast<unsigned>(c.field), widths[c.size_class]);
     EXPECT_EQ(coded({c.value}), padded(compact(bits) + std::string(marker_bits)));
     EXPECT_EQ(decoded(1, bits), block{c.decoded});
   }
@@ -197,6 +192,58 @@ TEST(DecodeBlock, StoresWhatItReadsAndNeverPassesTheBlock) {
   }
 }
 
+// Every escape token (end, each run value, each size class) at the first
+// coefficient of each band of N = 256, behind a few bits of filler so that
+// the token meets the reader's word at many positions. The block goes on
+// with 128s after the token, closed by an end token in the band where it
+// stands. Expected: +1 before the token, then what the token stands for.
+TEST(DecodeBlock, EveryEscapeTokenInEveryBand) {
+  struct band_start {
+    int at;
+    const code_entry* codes;
+    std::string before;  // the +1 literals of the coefficients before it
+  };
+  const band_start starts[] = {
+      {0, low_codes, ""},
+      {43, middle_codes, repeat("1111", 43)},
+      {129, high_codes, high_band_start},
+  };
+  auto escape_at = [](int i) { return codeword_bits(codebook_of(band_of(256, static_cast<std::uint16_t>(i)))[256]); };
+  struct escape_token {
+    std::string bits;  // after the escape
+    int zeros;         // coefficients it sets to 128, or 0 for a large value
+    std::int16_t value;
+  };
+  std::vector<escape_token> tokens = {{"0", 256, 128}};
+  for (int r = 0; r < run_values; ++r) tokens.push_back({"10" + codeword_bits(run_codes[r]), r + 1, 128});
+  tokens.push_back({"11 00 110000000", 0, 256});        // field 384 - 128
+  tokens.push_back({"11 01 1111111111", 0, 639});       // 1023 - 384
+  tokens.push_back({"11 10 0000000000000", 0, -3968});  // 0 - 3968
+  tokens.push_back({"11 11 000000000000000", 0, -32640});
+  for (const band_start& start : starts) {
+    for (const escape_token& token : tokens) {
+      SCOPED_TRACE(start.at);
+      SCOPED_TRACE(token.bits);
+      block expected = plus_ones(start.at) + zeros(256 - start.at);
+      int next = std::min(256, start.at + token.zeros);
+      if (token.zeros == 0) {
+        expected[start.at] = token.value;
+        next = start.at + 1;
+      }
+      std::string bits = start.before + codeword_bits(start.codes[256]) + compact(token.bits);
+      if (next < 256) bits += escape_at(next) + "0";
+      for (int filler = 0; filler < 16; ++filler) {
+        bit_source source(repeat("1", filler) + bits + std::string(marker_bits));
+        source.reader().read(filler);
+        block back(256, 0x7FFF);
+        decode_block(source.reader(), back.data(), 256);
+        ASSERT_EQ(back, expected) << "filler " << filler;
+        ASSERT_EQ(source.reader().read(8), marker) << "filler " << filler;
+      }
+    }
+  }
+}
+
 const std::uint16_t window_sizes[] = {1, 2, 3, 5, 6, 7, 11, 12, 13, 42, 43, 100, 128, 129, 200, 255, 256};
 
 // Random bits of every kind decode block after block, each block within its
@@ -204,7 +251,6 @@ const std::uint16_t window_sizes[] = {1, 2, 3, 5, 6, 7, 11, 12, 13, 42, 43, 100,
 TEST(DecodeBlock, RandomBitsAlwaysGiveWholeBlocks) {
   std::mt19937 random(7);
   for (std::uint16_t n : window_sizes) {
-    window_size = n;
     for (int trial = 0; trial < 20; ++trial) {
       bytes content(40);
       for (std::uint8_t& byte : content) byte = static_cast<std::uint8_t>(random());
@@ -213,9 +259,9 @@ TEST(DecodeBlock, RandomBitsAlwaysGiveWholeBlocks) {
       constexpr int guard = 16;
       int blocks = 0;
       // Every block takes at least one bit, so the end comes within 321.
-      while (source.reader().at_end() == 0 && blocks <= 40 * 8) {
+      while (!source.reader().past_end() && blocks <= 40 * 8) {
         block buffer(n + 2 * guard, untouched);
-        decode_block(source.reader(), buffer.data() + guard);
+        decode_block(source.reader(), buffer.data() + guard, n);
         ++blocks;
         for (int k = 0; k < guard; ++k) {
           ASSERT_EQ(buffer[k], untouched) << "N = " << n;
@@ -227,7 +273,7 @@ TEST(DecodeBlock, RandomBitsAlwaysGiveWholeBlocks) {
           ASSERT_LE(buffer[guard + k], 4223) << "N = " << n;
         }
       }
-      EXPECT_NE(source.reader().at_end(), 0) << "N = " << n;
+      EXPECT_TRUE(source.reader().past_end()) << "N = " << n;
     }
   }
 }
@@ -257,19 +303,21 @@ TEST(BlockRoundTrip, RandomBlocksComeBack) {
           if (k < n) b[k++] = random_value();
         }
       }
-      window_size = n;
-      const bytes content = written_by([&](bity& writer) {
-        for (const block& b : blocks) code_block(writer, b.data());
+      const bytes content = written_by([&](bit_writer& writer) {
+        for (const block& b : blocks) encode_block(writer, b.data(), n);
         writer.write(marker, 8);
       });
-      bit_source source(content);
-      for (const block& b : blocks) {
-        block back(n, 0x7FFF);
-        decode_block(source.reader(), back.data());
-        ASSERT_EQ(back, b) << "N = " << n;
+      // Fed one byte a read and all at once, the reader gives the same.
+      for (std::size_t per_read : {std::size_t{1}, SIZE_MAX}) {
+        bit_source source(content, per_read);
+        for (const block& b : blocks) {
+          block back(n, 0x7FFF);
+          decode_block(source.reader(), back.data(), n);
+          ASSERT_EQ(back, b) << "N = " << n;
+        }
+        ASSERT_EQ(source.reader().read(8), marker) << "N = " << n;
+        EXPECT_FALSE(source.reader().past_end());
       }
-      ASSERT_EQ(source.reader().read(8), marker) << "N = " << n;
-      EXPECT_EQ(source.reader().at_end(), 0);
     }
   }
 }

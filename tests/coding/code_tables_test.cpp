@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bit_streams.h"
+#include "reference_decoder.h"
 
 namespace zovik::testing {
 namespace {
@@ -26,13 +27,13 @@ std::vector<std::string> codewords(const code_entry* codebook, int size) {
 struct value_codebook {
   const char* name;
   const code_entry* codes;
-  const value_tree* tree;
+  const value_table* table;
 };
 
 const value_codebook value_codebooks[] = {
-    {"low", low_codes, &low_tree},
-    {"middle", middle_codes, &middle_tree},
-    {"high", high_codes, &high_tree},
+    {"low", low_codes, &low_table},
+    {"middle", middle_codes, &middle_table},
+    {"high", high_codes, &high_table},
 };
 
 // The published characteristics of each value codebook.
@@ -108,95 +109,87 @@ TEST(Codebooks, AreCompletePrefixCodes) {
   expect_complete_prefix_code(codewords(run_codes, run_values));
 }
 
-// Each codeword followed by the marker: the walk must end on the symbol and
-// leave the marker as the very next byte, so it took exactly the codeword.
-TEST(DecodeTrees, EverySymbolRoundTripsTakingExactlyItsCodeword) {
+// Every codeword of every codebook through the table path, at every bit
+// offset within the reader's 64-bit word: the look-up ends on the symbol and
+// leaves the marker as the very next byte, so it took exactly the codeword.
+TEST(DecodeTables, EverySymbolAtEveryOffsetTakesExactlyItsCodeword) {
   for (const value_codebook& book : value_codebooks) {
+    SCOPED_TRACE(book.name);
     for (int symbol = 0; symbol < value_symbols; ++symbol) {
-      const bytes content = written_by([&](bity& writer) {
-        put_symbol(writer, static_cast<std::int16_t>(symbol), book.codes);
-        writer.write(marker, 8);
-      });
-      ASSERT_EQ(bits_of(content), padded(codeword(book.codes[symbol]) + std::string(marker_bits)));
-      bit_source source(content);
-      ASSERT_EQ(get_symbol(source.reader(), *book.tree), symbol) << book.name;
-      ASSERT_EQ(source.reader().read(8), marker) << book.name << " symbol " << symbol;
-    }
-  }
-  for (int r = 0; r < run_values; ++r) {
-    bit_source source(run_codewords[r] + std::string(marker_bits));
-    ASSERT_EQ(get_run(source.reader()), r);
-    ASSERT_EQ(source.reader().read(8), marker) << "r = " << r;
-  }
-}
-
-// A codeword that ends at a byte boundary must not make the walk fetch the
-// next byte: in a stream that ends there, the end must not show yet. Every
-// symbol is read at every bit offset, so its codeword meets the boundary at
-// every position.
-TEST(DecodeTrees, WalksTakeNoByteBeyondTheCodeword) {
-  for (const value_codebook& book : value_codebooks) {
-    for (int symbol = 0; symbol < value_symbols; ++symbol) {
-      for (int offset = 0; offset < 8; ++offset) {
-        const std::string bits = std::string(offset, '1') + codeword(book.codes[symbol]);
-        bit_source source(bits);
-        source.reader().read(static_cast<std::int16_t>(offset));
-        ASSERT_EQ(get_symbol(source.reader(), *book.tree), symbol) << book.name;
-        ASSERT_EQ(source.reader().byte_count(), (bits.size() + 7) / 8) << book.name << " symbol " << symbol;
-        ASSERT_EQ(source.reader().at_end(), 0) << book.name << " symbol " << symbol << " offset " << offset;
+      for (int offset = 0; offset < 64; ++offset) {
+        const std::string bits = repeat("1", offset) + codeword(book.codes[symbol]);
+        bit_source source(bits + std::string(marker_bits));
+        source.reader().read(offset % 32);
+        source.reader().read(offset - offset % 32);
+        ASSERT_EQ(get_symbol(source.reader(), *book.table), symbol) << "offset " << offset;
+        ASSERT_EQ(source.reader().bits_consumed(), bits.size()) << "symbol " << symbol << " offset " << offset;
+        ASSERT_EQ(source.reader().read(8), marker) << "symbol " << symbol << " offset " << offset;
       }
     }
   }
 }
 
-// Random bits, damaged streams' daily fare, decode to the symbols a walk of
-// one bit at a time finds, with the same bytes taken after every symbol and
-// the end of the stream showing at the same symbol.
-TEST(DecodeTrees, WalksAgreeWithABitByBitWalkOnRandomStreams) {
+// A codeword that ends at the last bit of the stream must not count as
+// running past it.
+TEST(DecodeTables, ACodewordEndingTheStreamIsNotPastTheEnd) {
+  for (const value_codebook& book : value_codebooks) {
+    for (int symbol = 0; symbol < value_symbols; ++symbol) {
+      const std::string word = codeword(book.codes[symbol]);
+      const std::string bits = repeat("0", static_cast<int>((8 - word.size() % 8) % 8)) + word;
+      bit_source source(bits);
+      source.reader().read(static_cast<int>(bits.size() - word.size()));
+      ASSERT_EQ(get_symbol(source.reader(), *book.table), symbol) << book.name;
+      ASSERT_FALSE(source.reader().past_end()) << book.name << " symbol " << symbol;
+      source.reader().read(1);
+      ASSERT_TRUE(source.reader().past_end()) << book.name << " symbol " << symbol;
+    }
+  }
+}
+
+// Random bits, damaged streams' daily fare, decode to the symbols that the
+// reference walk, one bit at a time, finds, with the same bits taken after
+// every symbol and the end of the stream showing at the same symbol.
+TEST(DecodeTables, AgreeWithABitByBitWalkOnRandomStreams) {
   std::uint32_t seed = 99;
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 60; ++trial) {
     bytes content(1 + trial % 17);
     for (std::uint8_t& byte : content) byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
     const value_codebook& book = value_codebooks[trial % 3];
+    const std::map<std::string, int> words = codewords_of(book.codes, value_symbols);
     bit_source fast(content);
-    bit_source slow(content);
+    reference_bits slow(content);
     for (int symbol = 0; symbol < 40; ++symbol) {
-      int node = value_tree::root;
-      do {
-        const tree_node& here = book.tree->at(node);
-        node = slow.reader().read(1) != 0 ? here.one : here.zero;
-      } while (!value_tree::is_leaf(node));
-      ASSERT_EQ(get_symbol(fast.reader(), *book.tree), node) << "trial " << trial;
-      ASSERT_EQ(fast.reader().byte_count(), slow.reader().byte_count());
-      ASSERT_EQ(fast.reader().at_end(), slow.reader().at_end());
+      ASSERT_EQ(get_symbol(fast.reader(), *book.table), reference_symbol(slow, words)) << "trial " << trial;
+      ASSERT_EQ(fast.reader().bits_consumed(), slow.consumed());
+      ASSERT_EQ(fast.reader().past_end(), slow.past_end());
     }
   }
 }
 
 struct codeword_case {
   const code_entry* codes;
-  const value_tree* tree;
+  const value_table* table;
   std::int16_t symbol;
   std::string bits;
 };
 
 TEST(Symbols, WrittenAndReadAsTheirCodewords) {
   const codeword_case cases[] = {
-      {low_codes, &low_tree, 128, "1101"},
-      {middle_codes, &middle_tree, 128, "1"},
-      {high_codes, &high_tree, 128, "0"},
-      {high_codes, &high_tree, 256, "110"},
-      {low_codes, &low_tree, 256, "00010011"},
-      {middle_codes, &middle_tree, 0, "000101100101101"},
+      {low_codes, &low_table, 128, "1101"},
+      {middle_codes, &middle_table, 128, "1"},
+      {high_codes, &high_table, 128, "0"},
+      {high_codes, &high_table, 256, "110"},
+      {low_codes, &low_table, 256, "00010011"},
+      {middle_codes, &middle_table, 0, "000101100101101"},
       // 415/9 and 413/9: the two ends of the low alphabet.
-      {low_codes, &low_tree, 0, "110011111"},
-      {low_codes, &low_tree, 255, "110011101"},
+      {low_codes, &low_table, 0, "110011111"},
+      {low_codes, &low_table, 255, "110011101"},
   };
   for (const codeword_case& c : cases) {
     SCOPED_TRACE(c.bits);
-    EXPECT_EQ(bits_written_by([&](bity& writer) { put_symbol(writer, c.symbol, c.codes); }), padded(c.bits));
+    EXPECT_EQ(bits_written_by([&](bit_writer& writer) { put_symbol(writer, c.symbol, c.codes); }), padded(c.bits));
     bit_source source(c.bits + std::string(marker_bits));
-    EXPECT_EQ(get_symbol(source.reader(), *c.tree), c.symbol);
+    EXPECT_EQ(get_symbol(source.reader(), *c.table), c.symbol);
     EXPECT_EQ(source.reader().read(8), marker);
   }
 }
@@ -227,6 +220,15 @@ TEST(BandRule, BoundsAreIncludedInTheLowerBand) {
   EXPECT_EQ(band_of(256, 128), M);
   EXPECT_EQ(band_of(256, 129), H);
   EXPECT_EQ(band_of(256, 255), H);
+}
+
+TEST(BandRule, HoldsForEveryWindowSize) {
+  for (int n = 1; n <= 256; ++n) {
+    for (int i = 0; i < n; ++i) {
+      const band expected = i <= n / 6 ? band::low : i <= n / 2 ? band::middle : band::high;
+      ASSERT_EQ(band_of(static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(i)), expected) << n << " " << i;
+    }
+  }
 }
 
 }  // namespace

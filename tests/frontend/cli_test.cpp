@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,12 +192,31 @@ TEST_P(Cli, DecodingWithExtraArgumentsWarnsAndGoesOn) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST_P(Cli, ExistingOutputIsEmptiedBeforeTheInputIsChecked) {
+TEST_P(Cli, ExistingOutputSurvivesARefusedInput) {
   put("bad.wav", bytes{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
   put("out.zk7", bytes(100, 0x55));
   const testing::run_result result = run({"e", "bad", "out"});
   EXPECT_EQ(result.status, 1);  // the encoder refused the input
-  EXPECT_TRUE(testing::read_file(dir / "out.zk7").empty());
+  EXPECT_EQ(testing::read_file(dir / "out.zk7"), bytes(100, 0x55));
+  EXPECT_EQ(testing::files_in(dir.path()), (std::set<std::string>{"bad.wav", "out.zk7"}));
+}
+
+// A shell pattern that matches three files gives three names: the second
+// would be overwritten and the third ignored, so nothing is opened at all.
+TEST_P(Cli, AThirdFileNameIsRefusedBeforeAnythingIsOpened) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav", "a.zk7", "b.zk7", "c.zk7"}) put(name, bytes(20, 'x'));
+  const std::vector<std::vector<std::string>> cases = {
+      {"e", "a.wav", "b.wav", "c.wav"}, {"d", "a.zk7", "b.zk7", "c.zk7"}, {"e", "-ws64", "a", "b", "-x", "c"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const testing::run_result result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, banner());
+    EXPECT_EQ(result.err, "Too many file names given.\n" + std::string(usage));
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "a.zk7", "b.zk7", "c.zk7"})
+      EXPECT_EQ(testing::read_file(dir / name), bytes(20, 'x')) << name;
+    EXPECT_EQ(testing::files_in(dir.path()).size(), 6u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDeliverables, Cli, ::testing::Values("zovik401", "zovik402"));

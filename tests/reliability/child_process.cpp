@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace zovik::testing {
@@ -41,7 +44,7 @@ run_result run_under(const std::string& program, const std::vector<std::string>&
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = conditions.merged ? dup(out) : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(setup_failed);
     dup2(in, 0);
     dup2(out, 1);
@@ -53,6 +56,8 @@ run_result run_under(const std::string& program, const std::vector<std::string>&
     const rlimit limit{conditions.file_size_limit, conditions.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(setup_failed);
     if (conditions.as_nobody && geteuid() == 0 && !become_nobody()) _exit(setup_failed);
+    for (const std::string& setting : conditions.environment) putenv(const_cast<char*>(setting.c_str()));
+    if (conditions.umask >= 0) ::umask(static_cast<mode_t>(conditions.umask));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -68,8 +73,40 @@ run_result run_under(const std::string& program, const std::vector<std::string>&
     return std::find(conditions.closed.begin(), conditions.closed.end(), fd) != conditions.closed.end();
   };
   if (!is_closed(1)) result.out = slurp(out_path);
-  if (!is_closed(2)) result.err = slurp(err_path);
+  if (!is_closed(2) && !conditions.merged) result.err = slurp(err_path);
   return result;
+}
+
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::filesystem::path& cwd, int in, int out, int err) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid != 0) return pid;
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0 || chdir(cwd.c_str()) != 0) _exit(setup_failed);
+  // The signals a test sends must reach the program as they would from a
+  // shell, whatever the test runner ignores or holds.
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  dup2(in >= 0 ? in : null, 0);
+  dup2(out >= 0 ? out : null, 1);
+  dup2(err >= 0 ? err : null, 2);
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(setup_failed);
+}
+
+int wait_for(pid_t pid) {
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0)
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  return wait_status;
 }
 
 std::string why_no_unprivileged_run(const std::string& program) {

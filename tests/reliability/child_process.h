@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -20,7 +21,21 @@ struct child_conditions {
   rlim_t file_size_limit = RLIM_INFINITY;
   // Run as the user nobody (when the tests run as root).
   bool as_nobody = false;
+  // Both streams into one file, as `>log 2>&1` does; the result's `out`
+  // holds them together.
+  bool merged = false;
+  // Settings such as "NAME=value" added to the environment.
+  std::vector<std::string> environment;
+  // A file mode creation mask other than the caller's.
+  int umask = -1;
 };
+
+// A program started in the background, with its three standard streams on
+// the descriptors given (-1 for /dev/null).
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::filesystem::path& cwd, int in, int out, int err);
+// Waits for a started program; the raw wait status.
+int wait_for(pid_t pid);
 
 // Runs `program` with `args` in `cwd` under `conditions`. Standard input is
 // empty unless closed.

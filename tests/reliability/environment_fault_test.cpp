@@ -4,7 +4,9 @@
 // with its exact message and status, and nothing the user had is lost.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,31 +140,25 @@ TEST_F(EnvironmentFault, ARefusedInputWritesNothingToAFullDevice) {
 
 // Beyond the limit a write fails. The program must not be killed by the
 // signal that such a write raises by default, but report the failure like
-// any other write error; the output holds the first bytes it would have
-// held without the limit. (The limit applies to the captured standard
+// any other write error, and leave no output at all: a file cut at the
+// limit would look complete. (The limit applies to the captured standard
 // output too, which stays far below it.)
 TEST_F(EnvironmentFault, AFileSizeLimitIsAReportedWriteError) {
   make_inputs(test_noise(8000));
   constexpr rlim_t limit = 4096;
   ASSERT_GT(zk7.size(), limit);
   ASSERT_GT(wave.size(), limit);
-  ASSERT_EQ(run_program(program(), {"d", "in", "whole"}, dir.path()).status, 0);
-  const bytes whole_wave = read_file(dir / "whole.wav");
-  struct limited_run {
-    std::vector<std::string> args;
-    std::string output;
-    const bytes& unlimited;
-  };
-  const std::vector<limited_run> cases = {{{"e", "in", "cut"}, "cut.zk7", zk7}, {{"d", "in", "cut"}, "cut.wav", whole_wave}};
-  for (const limited_run& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+  ASSERT_GT(44 + test_noise(8000).size(), limit);  // the decoded file
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"e", "in", "cut"}, {"d", "in", "cut"}}) {
+    SCOPED_TRACE(args[0]);
     child_conditions conditions;
     conditions.file_size_limit = limit;
-    const run_result result = run(c.args, conditions);
+    const run_result result = run(args, conditions);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error writing output file.\n");
     EXPECT_EQ(ending(result.out, 6), "Done!\n");
-    EXPECT_EQ(read_file(dir / c.output), bytes(c.unlimited.begin(), c.unlimited.begin() + limit));
+    // Nothing of the cut output is left, not even the temporary file.
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"in.wav", "in.zk7"}));
     expect_inputs_kept();
   }
 }
@@ -196,7 +192,10 @@ TEST_F(EnvironmentFault, ClosedStandardStreamsDoNotReachTheOutput) {
     conditions.closed = c.closed;
     const run_result result = run(c.args, conditions);
     EXPECT_EQ(result.status, c.expected.empty() ? 1 : 0);
-    EXPECT_EQ(read_file(dir / c.output), c.expected);
+    if (c.expected.empty())
+      EXPECT_FALSE(fs::exists(dir / c.output));
+    else
+      EXPECT_EQ(read_file(dir / c.output), c.expected);
     expect_inputs_kept();
   }
 }
@@ -227,6 +226,32 @@ TEST_F(EnvironmentFault, InputsBeyondTwoGibibytesAreOpened) {
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(fs::file_size(dir / c.name), size);
   }
+}
+
+// The data chunk behind a fmt chunk that claims 2 GiB lies beyond 2 GiB: a
+// seek through a 32-bit long cannot reach it. Every build must find it and
+// encode what it holds exactly as it encodes the same samples in a small file.
+TEST_F(EnvironmentFault, ADataChunkBeyondTwoGibibytesIsRead) {
+  constexpr std::uint32_t fmt_length = 0x80000000u;
+  const bytes samples = {128, 200, 50, 128, 7};
+  const bytes small = mono8(samples);  // 44-byte header, data chunk at 36
+  bytes head(small.begin(), small.begin() + 36);
+  for (int i = 0; i < 4; ++i) head[16 + i] = static_cast<std::uint8_t>(fmt_length >> (8 * i));
+  write_file(dir / "far.wav", head);
+  std::error_code error;
+  fs::resize_file(dir / "far.wav", 20 + std::uintmax_t{fmt_length}, error);
+  if (error) GTEST_SKIP() << "cannot make a sparse file beyond 2 GiB here: " << error.message();
+  {
+    std::FILE* tail = std::fopen((dir / "far.wav").c_str(), "ab");
+    ASSERT_NE(tail, nullptr);
+    std::fwrite(small.data() + 36, 1, small.size() - 36, tail);
+    ASSERT_EQ(std::fclose(tail), 0);
+  }
+  write_file(dir / "near.wav", small);
+  ASSERT_EQ(run({"e", "near", "near"}).status, 0);
+  const run_result result = run({"e", "far", "far"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read_file(dir / "far.zk7"), read_file(dir / "near.zk7"));
 }
 
 // ---- The input under another name ------------------------------------------

@@ -10,7 +10,6 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/codec_harness.h"
-#include "frontend/program_state.h"
 
 namespace zovik::testing {
 namespace {
@@ -72,7 +71,7 @@ class failing_stream {
 
 // Runs `stage` on the failing stream; what it wrote and whether it returned.
 struct stage_run {
-  std::int16_t result;
+  bool succeeded;
   bytes output;
   bool input_error;
 };
@@ -80,15 +79,10 @@ struct stage_run {
 template <typename Stage>
 stage_run run_on(const failing_stream& input, Stage stage) {
   std::FILE* out = std::tmpfile();
-  in_file = input.stream();
-  out_file = out;
-  ::testing::internal::CaptureStdout();
-  const std::int16_t result = stage();
-  ::testing::internal::GetCapturedStdout();
-  stage_run run{result, stream_content(out), std::ferror(input.stream()) != 0};
+  no_progress progress;
+  const bool succeeded = stage(input.stream(), out, progress) == codec_status::ok;
+  stage_run run{succeeded, stream_content(out), std::ferror(input.stream()) != 0};
   std::fclose(out);
-  in_file = nullptr;
-  out_file = nullptr;
   return run;
 }
 
@@ -98,7 +92,9 @@ TEST(ReadError, EndsTheDecoderLoopAtOnce) {
   const bytes samples = test_tone(3000);
   const bytes zk7 = run_encode(mono8(samples), 64).output;
   const failing_stream input(zk7, zk7.size() / 2);
-  const stage_run run = run_on(input, decode);
+  const stage_run run = run_on(input, [](std::FILE* in, std::FILE* out, progress_listener& progress) {
+    return decode(in, out, progress).status;
+  });
   EXPECT_LT(input.failed_reads(), failing_stream::failures_before_end);
   EXPECT_TRUE(run.input_error);
   // The header's count is still delivered, silence after what was read.
@@ -109,9 +105,8 @@ TEST(ReadError, EndsTheDecoderLoopAtOnce) {
 TEST(ReadError, EndsTheEncoderLoopAtOnce) {
   const bytes wave = mono8(test_tone(3000));
   const failing_stream input(wave, wave.size() / 2);
-  const stage_run run = run_on(input, [] {
-    window_size = 64;
-    return encode();
+  const stage_run run = run_on(input, [](std::FILE* in, std::FILE* out, progress_listener& progress) {
+    return encode(in, out, 64, progress).status;
   });
   EXPECT_LT(input.failed_reads(), failing_stream::failures_before_end);
   EXPECT_TRUE(run.input_error);

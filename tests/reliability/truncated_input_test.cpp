@@ -13,6 +13,8 @@
 namespace zovik::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::uint32_t rate = 8000;
 constexpr std::size_t zk7_header_size = 18;
 constexpr std::size_t wave_header_size = 44;
@@ -76,7 +78,7 @@ TEST_P(CutStream, KeepsTheBlocksBeforeTheCutAndPadsWithSilence) {
     if (cut < zk7_header_size) {
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.err, "Error reading .zk7 header.\n");
-      EXPECT_TRUE(read_file(dir / "out.wav").empty());
+      EXPECT_FALSE(fs::exists(dir / "out.wav"));
       continue;
     }
     const auto blocks = static_cast<std::size_t>(
@@ -110,10 +112,11 @@ void PrintTo(const wave_case& c, std::ostream* os) { *os << c.name; }
 
 class CutWave : public CutFiles, public ::testing::WithParamInterface<wave_case> {};
 
-// A WAVE file cut inside its 44-byte header is refused. Cut anywhere in the
-// samples, it is encoded as far as whole frames go (a frame cut in two is
-// lost), while the stream header keeps the count the WAVE header declares:
-// the result is the encoding of the frames before the cut with that count.
+// A WAVE file cut inside its 44-byte header is refused, and no output
+// appears. Cut anywhere in the samples, it is encoded as far as whole frames
+// go (a frame cut in two is lost), and the stream header declares the frames
+// that were really there: the result is exactly the encoding of a whole file
+// holding the frames before the cut.
 TEST_P(CutWave, RefusesACutHeaderAndEncodesTheWholeFramesBeforeACut) {
   const wave_case& c = GetParam();
   const int amplitude = c.bits <= 8 ? 100 : 30000;
@@ -132,14 +135,13 @@ TEST_P(CutWave, RefusesACutHeaderAndEncodesTheWholeFramesBeforeACut) {
     if (cut < wave_header_size) {
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.err, "Bad .wav header => exiting.\n");
-      EXPECT_TRUE(read_file(dir / "out.zk7").empty());
+      EXPECT_FALSE(fs::exists(dir / "out.zk7"));
       continue;
     }
     const std::size_t frames = (cut - wave_header_size) / frame_size;
     const std::vector<int> read(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(frames * c.channels));
-    bytes expected = run_encode(pcm_wave(read, rate, c.channels, c.bits), c.window).output;
+    const bytes expected = run_encode(pcm_wave(read, rate, c.channels, c.bits), c.window).output;
     ASSERT_GE(expected.size(), zk7_header_size);
-    for (int i = 0; i < 4; ++i) expected[10 + i] = static_cast<std::uint8_t>(c.frames >> (8 * i));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(read_file(dir / "out.zk7"), expected);

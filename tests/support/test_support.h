@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ using bytes = std::vector<std::uint8_t>;
 
 bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const bytes& content);
+// The names of everything in `folder`, hidden files included.
+std::set<std::string> files_in(const std::filesystem::path& folder);
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +20,6 @@ namespace {
 
 using testing::bytes;
 using testing::get_le;
-
-using stream_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // The absolute path of `name` on PATH, or "" when it is not installed.
 std::string find_tool(const std::string& name) {
@@ -52,12 +49,25 @@ std::vector<std::int16_t> ramp(int count) {
   return values;
 }
 
+// The header by writewavh; the samples behind it put in by hand, each value
+// in every channel: the byte itself, or (v - 128) x 256 as a little-endian
+// word for 16 bits (the only widths the cases use).
 void write_wave(const std::filesystem::path& path, const wavh& header,
                 const std::vector<std::int16_t>& values) {
-  stream_ptr stream{std::fopen(path.c_str(), "wb"), &std::fclose};
-  ASSERT_NE(stream, nullptr);
-  ASSERT_EQ(writewavh(stream.get(), header), 1);
-  for (std::int16_t v : values) ASSERT_EQ(writesample(stream.get(), header, v), 0);
+  memory_sink sink;
+  ASSERT_EQ(writewavh(sink, header), 1);
+  bytes file = sink.bytes();
+  for (std::int16_t v : values)
+    for (int c = 0; c < header.channels; ++c) {
+      if (header.bits_per_sample == 8) {
+        file.push_back(static_cast<std::uint8_t>(v));
+      } else {
+        const auto word = static_cast<std::uint16_t>((v - 128) * 256);
+        file.push_back(static_cast<std::uint8_t>(word & 0xFF));
+        file.push_back(static_cast<std::uint8_t>(word >> 8));
+      }
+    }
+  testing::write_file(path, file);
 }
 
 // The samples a 16-bit file of these values must hold: v - 128 placed in
@@ -160,7 +170,7 @@ TEST_P(written_file, IsDescribedAndDecodedBySox) {
 INSTANTIATE_TEST_SUITE_P(wave_interop, written_file, ::testing::ValuesIn(written_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// What readsample must give for a frame of the raw data, worked out in
+// What the sample reader must give for a frame of the raw data, worked out in
 // floating point rather than the reader's integer divisions: truncation
 // toward zero is std::trunc.
 int expected_frame_value(const bytes& data, std::size_t frame, int channels, int bits) {
@@ -207,7 +217,7 @@ testing::run_result run_sox_synth(const std::string& sox, const std::vector<std:
   return testing::run_program(sox, args, dir);
 }
 
-TEST_P(sox_file, IsAcceptedAndReadSampleBySample) {
+TEST_P(sox_file, IsAcceptedAndReadValueByValue) {
   REQUIRE_TOOL(sox, "sox");
   const sox_case& c = GetParam();
   testing::temp_dir dir;
@@ -221,26 +231,28 @@ TEST_P(sox_file, IsAcceptedAndReadSampleBySample) {
   const std::size_t frames = data.size() / frame_size;
   ASSERT_GT(frames, 100u);
 
-  stream_ptr stream{std::fopen((dir / "in.wav").c_str(), "rb"), &std::fclose};
-  ASSERT_NE(stream, nullptr);
+  memory_source source(file.data(), file.size());
   wavh header{};
-  ASSERT_EQ(readwavh(stream.get(), header), 0);
+  ASSERT_EQ(readwavh(source, header), 0);
   EXPECT_EQ(header.channels, c.channels);
   EXPECT_EQ(header.bits_per_sample, c.bits);
   EXPECT_EQ(header.sample_rate, static_cast<std::uint32_t>(c.rate));
   EXPECT_EQ(header.data_length, data.size());
   EXPECT_EQ(header.sample_count, frames);
+  wave_sample_reader reader(source, header);
   int distinct_channels = 0;
   for (std::size_t frame = 0; frame < frames; ++frame) {
-    ASSERT_EQ(readsample(stream.get(), header), expected_frame_value(data, frame, c.channels, c.bits))
-        << "frame " << frame;
+    std::uint8_t value = 0;
+    ASSERT_EQ(reader.read(&value, 1), 1u) << "frame " << frame;
+    ASSERT_EQ(value, expected_frame_value(data, frame, c.channels, c.bits)) << "frame " << frame;
     if (c.channels == 2) {
       const std::size_t half = frame_size / 2;
       const std::size_t at = frame * frame_size;
       distinct_channels += !std::equal(data.begin() + at, data.begin() + at + half, data.begin() + at + half);
     }
   }
-  EXPECT_EQ(readsample(stream.get(), header), -1);
+  std::uint8_t beyond = 0;
+  EXPECT_EQ(reader.read(&beyond, 1), 0u);
   if (c.channels == 2) {
     EXPECT_GT(distinct_channels, 0) << "the stereo folding was not exercised";
   }
@@ -255,9 +267,9 @@ TEST(wave_interop, SoxFilesOutsideTheLayoutAreRefused) {
   REQUIRE_TOOL(sox, "sox");
   testing::temp_dir dir;
   auto code_of = [&](const bytes& file) {
-    stream_ptr stream{testing::stream_with(file), &std::fclose};
+    memory_source source(file.data(), file.size());
     wavh header{};
-    return readwavh(stream.get(), header);
+    return readwavh(source, header);
   };
 
   ASSERT_EQ(run_sox_synth(sox, {"-r", "8000", "-e", "floating-point", "-b", "32"}, dir.path()).status, 0);

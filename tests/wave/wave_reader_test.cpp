@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/wave/test_source.h"
 #include "tests/wave/wave_bytes.h"
 
 namespace zovik {
@@ -18,11 +18,8 @@ using testing::canonical_wave;
 using testing::pcm_format;
 using testing::put_le;
 using testing::put_tag;
+using testing::test_source;
 using testing::words;
-
-using stream_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-stream_ptr open_bytes(const bytes& content) { return {testing::stream_with(content), &std::fclose}; }
 
 // A record no successful read can produce, to show a failed read left it alone.
 constexpr wavh sentinel{0xEE, 0xEE, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE};
@@ -33,14 +30,29 @@ bool same(const wavh& a, const wavh& b) {
          a.sample_rate == b.sample_rate;
 }
 
-// Every readsample result up to and including the first -1.
-std::vector<int> all_samples(std::FILE* stream, const wavh& header) {
+// Every value the sample reader gives, asking for `chunk` at a time until
+// it gives fewer. Checks that nothing is written behind the values given.
+std::vector<int> all_samples(byte_source& source, const wavh& header, std::size_t chunk = 256) {
+  wave_sample_reader reader(source, header);
   std::vector<int> values;
-  for (int i = 0; i < 100000; ++i) {
-    values.push_back(readsample(stream, header));
-    if (values.back() == -1) break;
+  std::vector<std::uint8_t> block(chunk + 1);
+  for (;;) {
+    std::fill(block.begin(), block.end(), std::uint8_t{0xEE});
+    const std::size_t given = reader.read(block.data(), chunk);
+    EXPECT_LE(given, chunk);
+    if (given > chunk) break;
+    EXPECT_EQ(block[given], 0xEE) << "wrote behind the values given";
+    values.insert(values.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(given));
+    if (given < chunk) break;
   }
+  EXPECT_EQ(reader.read(block.data(), chunk), 0u) << "the end is final";
   return values;
+}
+
+std::uint64_t position_of(const byte_source& source) {
+  std::uint64_t at = 0;
+  EXPECT_TRUE(source.tell(at));
+  return at;
 }
 
 // An 8-bit mono header with a chunk of `kind` between fmt and data.
@@ -116,9 +128,9 @@ std::vector<refused_case> refused_cases() {
 class refused_header : public ::testing::TestWithParam<refused_case> {};
 
 TEST_P(refused_header, GivesItsCodeAndLeavesTheRecord) {
-  stream_ptr stream = open_bytes(GetParam().file);
+  test_source source(GetParam().file);
   wavh header = sentinel;
-  EXPECT_EQ(readwavh(stream.get(), header), GetParam().expected);
+  EXPECT_EQ(readwavh(source, header), GetParam().expected);
   EXPECT_TRUE(same(header, sentinel));
 }
 
@@ -128,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(wave_reader, refused_header, ::testing::ValuesIn(refuse
 TEST(wave_reader, EveryTruncatedCanonicalHeaderIsAReadFailure) {
   const bytes whole = canonical_wave({});
   for (std::size_t size = 0; size < whole.size(); ++size) {
-    stream_ptr stream = open_bytes(cut(whole, size));
+    test_source source(cut(whole, size));
     wavh header = sentinel;
-    EXPECT_EQ(readwavh(stream.get(), header), 1) << "cut at " << size;
+    EXPECT_EQ(readwavh(source, header), 1) << "cut at " << size;
     EXPECT_TRUE(same(header, sentinel)) << "cut at " << size;
   }
 }
@@ -151,12 +163,12 @@ bytes with_fmt_length(std::uint32_t length, const bytes& data) {
 
 TEST(wave_reader, FindsTheDataChunkBehindAnFmtChunkOfAnyLength) {
   for (std::uint32_t length : {16u, 17u, 18u, 40u}) {
-    stream_ptr stream = open_bytes(with_fmt_length(length, {9, 8, 7}));
+    test_source source(with_fmt_length(length, {9, 8, 7}));
     wavh header = sentinel;
-    ASSERT_EQ(readwavh(stream.get(), header), 0) << "fmt length " << length;
-    EXPECT_EQ(std::ftell(stream.get()), 28 + static_cast<long>(length));
+    ASSERT_EQ(readwavh(source, header), 0) << "fmt length " << length;
+    EXPECT_EQ(position_of(source), 28u + length);
     EXPECT_EQ(header.data_length, 3u);
-    EXPECT_EQ(all_samples(stream.get(), header), (std::vector<int>{9, 8, 7, -1}));
+    EXPECT_EQ(all_samples(source, header), (std::vector<int>{9, 8, 7}));
   }
 }
 
@@ -167,32 +179,32 @@ TEST(wave_reader, ReadsTheWholeFmtBodyEvenWhenTheChunkClaimsLess) {
   bytes file = canonical_wave({2, 16, 8000}, {});
   put_le(file, 16, 8, 4);
   put_tag(file, 28, "data");
-  stream_ptr stream = open_bytes(file);
+  test_source source(file);
   wavh header = sentinel;
-  ASSERT_EQ(readwavh(stream.get(), header), 0);
+  ASSERT_EQ(readwavh(source, header), 0);
   EXPECT_EQ(header.data_length, 0x00100004u);
   EXPECT_EQ(header.sample_count, 0x00100004u / 4);
-  EXPECT_EQ(std::ftell(stream.get()), 36);
+  EXPECT_EQ(position_of(source), 36u);
 }
 
 TEST(wave_reader, CanonicalMonoByteFileGivesItsBytesThenEnd) {
   const bytes data = {0, 1, 127, 128, 200, 255};
-  stream_ptr stream = open_bytes(canonical_wave({1, 8, 22050}, data));
+  test_source source(canonical_wave({1, 8, 22050}, data));
   wavh header = sentinel;
-  ASSERT_EQ(readwavh(stream.get(), header), 0);
+  ASSERT_EQ(readwavh(source, header), 0);
   EXPECT_TRUE(same(header, wavh{1, 8, 6, 6, 22050}));
-  EXPECT_EQ(std::ftell(stream.get()), 44);
-  EXPECT_EQ(all_samples(stream.get(), header), (std::vector<int>{0, 1, 127, 128, 200, 255, -1}));
+  EXPECT_EQ(position_of(source), 44u);
+  EXPECT_EQ(all_samples(source, header), (std::vector<int>{0, 1, 127, 128, 200, 255}));
 }
 
 TEST(wave_reader, IgnoresAWrongRiffLength) {
   for (std::uint32_t riff_length : {0u, 1u, 0xFFFFFFFFu}) {
     bytes file = canonical_wave({}, {5, 6});
     put_le(file, 4, riff_length, 4);
-    stream_ptr stream = open_bytes(file);
+    test_source source(file);
     wavh header = sentinel;
-    ASSERT_EQ(readwavh(stream.get(), header), 0);
-    EXPECT_EQ(all_samples(stream.get(), header), (std::vector<int>{5, 6, -1}));
+    ASSERT_EQ(readwavh(source, header), 0);
+    EXPECT_EQ(all_samples(source, header), (std::vector<int>{5, 6}));
   }
 }
 
@@ -212,9 +224,9 @@ TEST(wave_reader, SampleCountIsWholeFramesOfTheDataLength) {
   for (const count_case& c : cases) {
     bytes file = canonical_wave({c.channels, c.bits, 44100});
     put_le(file, 40, c.data_length, 4);
-    stream_ptr stream = open_bytes(file);
+    test_source source(file);
     wavh header = sentinel;
-    ASSERT_EQ(readwavh(stream.get(), header), 0);
+    ASSERT_EQ(readwavh(source, header), 0);
     const wavh expected{static_cast<std::uint8_t>(c.channels), static_cast<std::uint8_t>(c.bits),
                         c.sample_count, c.data_length, 44100};
     EXPECT_TRUE(same(header, expected))
@@ -228,7 +240,7 @@ struct mapping_case {
   std::uint16_t channels;
   std::uint16_t bits;
   bytes data;
-  std::vector<int> expected;  // every readsample result, ending in -1
+  std::vector<int> expected;  // every value the reader gives
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -236,74 +248,50 @@ void PrintTo(const mapping_case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<mapping_case> mapping_cases() {
   return {
-      {"byte_mono", 1, 8, {0, 1, 127, 128, 254, 255}, {0, 1, 127, 128, 254, 255, -1}},
+      {"byte_mono", 1, 8, {0, 1, 127, 128, 254, 255}, {0, 1, 127, 128, 254, 255}},
       // (a + b) / 2 rounded down, the sum not kept to 8 bits: 255 + 255 stays 255.
-      {"byte_stereo", 2, 8, {255, 0, 1, 0, 254, 255, 255, 255, 0, 0}, {127, 0, 254, 255, 0, -1}},
+      {"byte_stereo", 2, 8, {255, 0, 1, 0, 254, 255, 255, 255, 0, 0}, {127, 0, 254, 255, 0}},
       // Narrow samples come out as the whole byte, not rescaled.
-      {"four_bit_mono", 1, 4, {0x9F, 0x10}, {0x9F, 0x10, -1}},
+      {"four_bit_mono", 1, 4, {0x9F, 0x10}, {0x9F, 0x10}},
       // s / 256 truncated toward zero, plus 128: -255..255 all give 128;
       // -257 gives -1 + 128 (an arithmetic shift would give 126 for -511).
       {"word_mono", 1, 16,
        words({-32768, -256, -255, -1, 0, 255, 256, 32767, -257, -511, -512}),
-       {0, 127, 128, 128, 128, 128, 129, 255, 127, 127, 126, -1}},
+       {0, 127, 128, 128, 128, 128, 129, 255, 127, 127, 126}},
       // 12 bits: the word is taken as it stands, 2048 / 256 = 8.
-      {"twelve_bit_mono", 1, 12, words({2048, -2048}), {136, 120, -1}},
+      {"twelve_bit_mono", 1, 12, words({2048, -2048}), {136, 120}},
       // m = (s1 + s2) / 2 in 32 bits, truncated; then m / 256 + 128.
       // (-300, -212): m = -256, gives 127. (-511, 0): m = -255 (not -256),
       // gives 128. (32767, 1): m = 16384, gives 192; a 16-bit sum would wrap
       // to -32768 and give 64. (32767, 32767): m = 32767, gives 255.
       {"word_stereo", 2, 16,
        words({-1, 0, -300, -212, -32768, -32768, 32767, 32767, -511, 0, 32767, 1, 511, 0}),
-       {128, 127, 0, 255, 128, 192, 128, -1}},
+       {128, 127, 0, 255, 128, 192, 128}},
       // Truncated last frames are dropped whole.
-      {"byte_stereo_cut_after_first_channel", 2, 8, {10, 20, 30}, {15, -1}},
-      {"word_mono_cut_in_a_word", 1, 16, {0x00, 0x01, 0x00}, {129, -1}},
-      {"word_stereo_cut_after_first_channel", 2, 16, words({512, 512, 256}), {130, -1}},
+      {"byte_stereo_cut_after_first_channel", 2, 8, {10, 20, 30}, {15}},
+      {"word_mono_cut_in_a_word", 1, 16, {0x00, 0x01, 0x00}, {129}},
+      {"word_stereo_cut_after_first_channel", 2, 16, words({512, 512, 256}), {130}},
       {"word_stereo_cut_in_second_channel", 2, 16, {0x00, 0x02, 0x00, 0x02, 0x00, 0x01, 0x00},
-       {130, -1}},
+       {130}},
   };
 }
 
 class sample_mapping : public ::testing::TestWithParam<mapping_case> {};
 
+// The same values whatever the number asked for at once, and whether the
+// source hands the file over whole or a byte at a time, as a pipe may.
 TEST_P(sample_mapping, GivesTheExpectedValues) {
   const mapping_case& c = GetParam();
-  stream_ptr stream = open_bytes(canonical_wave({c.channels, c.bits, 8000}, c.data));
-  wavh header = sentinel;
-  ASSERT_EQ(readwavh(stream.get(), header), 0);
-  const wavh before = header;
-  EXPECT_EQ(all_samples(stream.get(), header), c.expected);
-  EXPECT_EQ(readsample(stream.get(), header), -1) << "end is final";
-  EXPECT_TRUE(same(header, before));
-}
-
-// The block reader gives what readsample gives frame by frame, whatever
-// the number of frames asked for at once, and stops at the first frame that
-// is not whole.
-TEST_P(sample_mapping, BlockReadsGiveTheSameValues) {
-  const mapping_case& c = GetParam();
-  const std::vector<int> values(c.expected.begin(), c.expected.end() - 1);  // without the final -1
-  for (std::uint16_t chunk : {1, 2, 3, 256}) {
-    stream_ptr stream = open_bytes(canonical_wave({c.channels, c.bits, 8000}, c.data));
-    wavh header = sentinel;
-    ASSERT_EQ(readwavh(stream.get(), header), 0);
-    std::vector<int> got;
-    for (;;) {
-      std::int16_t block[256];
-      std::fill(std::begin(block), std::end(block), std::int16_t{-7});
-      const std::uint16_t frames = read_frames(stream.get(), header, block, chunk);
-      ASSERT_LE(frames, chunk);
-      if (frames < chunk) {
-        EXPECT_EQ(block[frames], -7) << "wrote behind the frames read";
-      }
-      got.insert(got.end(), block, block + frames);
-      if (frames < chunk) break;
+  for (std::size_t piece : {std::size_t{1}, std::size_t{1} << 20})
+    for (std::size_t chunk : {1, 2, 3, 256, 5000}) {
+      test_source source(canonical_wave({c.channels, c.bits, 8000}, c.data));
+      source.in_pieces_of(piece);
+      wavh header = sentinel;
+      ASSERT_EQ(readwavh(source, header), 0);
+      const wavh before = header;
+      EXPECT_EQ(all_samples(source, header, chunk), c.expected) << "pieces of " << piece << ", chunk " << chunk;
+      EXPECT_TRUE(same(header, before));
     }
-    EXPECT_EQ(got, values) << "chunk " << chunk;
-    std::int16_t none[1] = {-7};
-    EXPECT_EQ(read_frames(stream.get(), header, none, 0), 0);
-    EXPECT_EQ(none[0], -7);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(wave_reader, sample_mapping, ::testing::ValuesIn(mapping_cases()),
@@ -314,61 +302,92 @@ TEST(wave_reader, BytesBehindTheDataChunkComeOutAsSamples) {
   bytes file = canonical_wave({}, {100, 101});
   const bytes trailer = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
   file.insert(file.end(), trailer.begin(), trailer.end());
-  stream_ptr stream = open_bytes(file);
+  test_source source(file);
   wavh header = sentinel;
-  ASSERT_EQ(readwavh(stream.get(), header), 0);
+  ASSERT_EQ(readwavh(source, header), 0);
   EXPECT_EQ(header.sample_count, 2u);
-  EXPECT_EQ(all_samples(stream.get(), header), (std::vector<int>{100, 101, 'L', 'I', 'S', 'T', 0, 0, 0, 0, -1}));
+  EXPECT_EQ(all_samples(source, header), (std::vector<int>{100, 101, 'L', 'I', 'S', 'T', 0, 0, 0, 0}));
 }
 
-// The texts are written here in UTF-8 and turned into code page 852 bytes
-// with the code page's table, so a wrong byte in the program shows.
-std::string cp852(const std::string& utf8) {
-  struct letter {
-    const char* utf8;
-    char cp852;
-  };
-  const letter letters[] = {{"ą", '\xA5'}, {"ć", '\x86'}, {"ę", '\xA9'}, {"ł", '\x88'}, {"ń", '\xE4'},
-                            {"ó", '\xA2'}, {"ś", '\x98'}, {"ź", '\xAB'}, {"ż", '\xBE'}};
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    bool replaced = false;
-    for (const letter& l : letters) {
-      const std::string pattern = l.utf8;
-      if (utf8.compare(i, pattern.size(), pattern) == 0) {
-        out += l.cp852;
-        i += pattern.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) {
-      EXPECT_LT(static_cast<unsigned char>(utf8[i]), 0x80) << "letter missing from the table";
-      out += utf8[i++];
-    }
+// A source whose read fails part way: the values before the failure come
+// out, the frame it cut is dropped, and the reader asks no more, though this
+// source would go on giving bytes.
+TEST(wave_reader, AFailedReadEndsTheSamples) {
+  const bytes data = words({256, 512, 768, 1024});
+  for (std::size_t good : {0u, 1u, 2u, 3u, 4u, 7u}) {
+    test_source source(canonical_wave({1, 16, 8000}, data));
+    source.failing_at(44 + good);
+    wavh header = sentinel;
+    ASSERT_EQ(readwavh(source, header), 0);
+    const std::vector<int> expected = {129, 130, 131, 132};
+    EXPECT_EQ(all_samples(source, header), std::vector<int>(expected.begin(), expected.begin() + good / 2))
+        << good << " good bytes";
+    EXPECT_TRUE(source.failed());
   }
-  return out;
 }
 
-TEST(wave_reader, ErrorTextsInCodePage852) {
+// The reader takes the source in chunks of many frames rather than a read
+// per byte or per frame, even when asked for one value at a time.
+TEST(wave_reader, ReadsTheSourceInLargeChunks) {
+  const std::size_t size = 10000;
+  bytes data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  test_source source(canonical_wave({1, 8, 8000}, data));
+  wavh header = sentinel;
+  ASSERT_EQ(readwavh(source, header), 0);
+  const int header_reads = source.reads();
+  wave_sample_reader reader(source, header);
+  EXPECT_EQ(source.reads(), header_reads) << "nothing is read before it is asked for";
+  std::size_t given = 0;
+  for (std::uint8_t value = 0; reader.read(&value, 1) == 1; ++given) ASSERT_EQ(value, data[given]) << given;
+  EXPECT_EQ(given, size);
+  // At least a thousand bytes per read, besides the read that finds the end.
+  EXPECT_LE(source.reads() - header_reads, 1 + static_cast<int>(size / 1000));
+}
+
+// The data chunk is looked for behind the fmt chunk from where the file
+// starts in its source, not from the source's first byte.
+TEST(wave_reader, FindsTheDataChunkOfAFileFurtherIntoItsSource) {
+  bytes content = {'j', 'u', 'n', 'k'};
+  const bytes file = with_fmt_length(18, {3, 4});
+  content.insert(content.end(), file.begin(), file.end());
+  test_source source(content);
+  std::uint8_t junk[4];
+  ASSERT_EQ(source.read(junk, 4), 4u);
+  wavh header = sentinel;
+  ASSERT_EQ(readwavh(source, header), 0);
+  EXPECT_EQ(position_of(source), 4u + 28 + 18);
+  EXPECT_EQ(all_samples(source, header), (std::vector<int>{3, 4}));
+}
+
+// A source that cannot tell its position cannot find the data chunk: a read
+// failure, but only once the format tag has been checked.
+TEST(wave_reader, ASourceWithoutPositionsFailsAfterTheFormatTag) {
   const struct {
-    std::int16_t code;
-    const char* text;
+    const char* name;
+    bytes file;
+    std::int16_t expected;
   } cases[] = {
-      {0, "Format .wav OK"},
-      {1, "Błąd odczytu pliku"},
-      {2, "To nie jest format RIFF"},
-      {3, "To nie jest format WAVE"},
-      {4, "To nie jest format fmtWAVE"},
-      {5, "Dane nie są w formacie PCM"},
-      {6, "To nie jest odcinek danych"},
-      {7, "Format nie obsługiwany"},
-      {8, "???"},
-      {-1, "???"},
-      {32767, "???"},
-      {-32768, "???"},
+      {"pcm", canonical_wave({}, {1, 2}), 1},
+      {"not_pcm", canonical_with(20, 3, 2), 5},
+      {"not_riff", canonical_tagged(0, "RIFX"), 2},
   };
-  for (const auto& c : cases) EXPECT_EQ(std::string(wav_error_text(c.code)), cp852(c.text)) << c.code;
+  for (const auto& c : cases) {
+    test_source source(c.file);
+    source.without_positions();
+    wavh header = sentinel;
+    EXPECT_EQ(readwavh(source, header), c.expected) << c.name;
+    EXPECT_TRUE(same(header, sentinel)) << c.name;
+  }
+}
+
+// Header fields arriving a byte per read, as from a pipe, are gathered.
+TEST(wave_reader, GathersAHeaderHandedOverInPieces) {
+  test_source source(with_fmt_length(18, {5}));
+  source.in_pieces_of(1);
+  wavh header = sentinel;
+  ASSERT_EQ(readwavh(source, header), 0);
+  EXPECT_TRUE(same(header, wavh{1, 8, 1, 1, 8000}));
 }
 
 }  // namespace

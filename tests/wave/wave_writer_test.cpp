@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/wave/wave_bytes.h"
 
@@ -13,15 +13,25 @@ namespace {
 using testing::bytes;
 using testing::get_le;
 
-using stream_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-stream_ptr empty_stream() { return {testing::stream_with({}), &std::fclose}; }
-
 bytes header_bytes(const wavh& header) {
-  stream_ptr stream = empty_stream();
-  EXPECT_EQ(writewavh(stream.get(), header), 1);
-  return testing::stream_content(stream.get());
+  memory_sink sink;
+  EXPECT_EQ(writewavh(sink, header), 1);
+  return sink.bytes();
 }
+
+// Keeps the size of every write it is given, and fails them all when told to.
+class recording_sink final : public byte_sink {
+ public:
+  explicit recording_sink(bool fails) : fails_(fails) {}
+  bool write(const std::uint8_t*, std::size_t count) override {
+    writes.push_back(count);
+    return !fails_;
+  }
+  std::vector<std::size_t> writes;
+
+ private:
+  bool fails_;
+};
 
 TEST(wave_writer, WorkedHeaderForEightKilohertzMono) {
   const bytes expected = {0x52, 0x49, 0x46, 0x46, 0x88, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56,
@@ -96,79 +106,28 @@ TEST_P(header_fields, AreLaidOutAsTheCanonicalHeader) {
 INSTANTIATE_TEST_SUITE_P(wave_writer, header_fields, ::testing::ValuesIn(header_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(wave_writer, HeaderGoesAtTheCurrentPosition) {
-  stream_ptr stream = empty_stream();
-  std::fputs("xyz", stream.get());
-  ASSERT_EQ(writewavh(stream.get(), wavh{1, 8, 0, 0, 8000}), 1);
-  const bytes file = testing::stream_content(stream.get());
-  ASSERT_EQ(file.size(), 47u);
-  EXPECT_EQ(std::string(file.begin(), file.begin() + 7), "xyzRIFF");
+TEST(wave_writer, HeaderIsOneWrite) {
+  recording_sink sink(false);
+  EXPECT_EQ(writewavh(sink, wavh{2, 16, 10, 0, 8000}), 1);
+  EXPECT_EQ(sink.writes, std::vector<std::size_t>{44});
 }
 
-struct sample_case {
-  std::uint8_t channels;
-  std::uint8_t bits;
-  std::int16_t value;
-  bytes expected;
-};
-
-TEST(wave_writer, SamplesInEveryFormat) {
-  const sample_case cases[] = {
-      {1, 8, 255, {0xFF}},
-      {1, 8, 0, {0x00}},
-      {1, 8, 0x17F, {0x7F}},  // the low 8 bits only
-      {1, 8, -1, {0xFF}},
-      {1, 4, 0x9F, {0x90}},  // the 4 bits below the sample cleared
-      {1, 1, 0xFF, {0x80}},
-      {1, 7, 0xFF, {0xFE}},
-      {2, 8, 7, {0x07, 0x07}},
-      {2, 4, 0x9F, {0x90, 0x90}},
-      // (v - 128) x 2^(bits - 8) in 16 bits, low byte first.
-      {1, 16, 0, {0x00, 0x80}},    // -32768
-      {1, 16, 128, {0x00, 0x00}},  // 0
-      {1, 16, 255, {0x00, 0x7F}},  // 32512
-      {1, 12, 0, {0x00, 0xF8}},    // -128 x 16 = -2048
-      {1, 9, 255, {0xFE, 0x00}},   // 127 x 2 = 254
-      {1, 12, 1000, {0x80, 0x36}},  // 872 x 16 = 13952 = 0x3680
-      {1, 16, 1000, {0x00, 0x68}},  // 872 x 256 = 0x36800, kept to 16 bits
-      {1, 16, 384, {0x00, 0x00}},   // 256 x 256 = 2^16, kept to 16 bits
-      {2, 16, 255, {0x00, 0x7F, 0x00, 0x7F}},
-      {2, 12, 0, {0x00, 0xF8, 0x00, 0xF8}},
-  };
-  for (const sample_case& c : cases) {
-    stream_ptr stream = empty_stream();
-    const wavh header{c.channels, c.bits, 1, 0, 8000};
-    EXPECT_EQ(writesample(stream.get(), header, c.value), 0);
-    EXPECT_EQ(testing::stream_content(stream.get()), c.expected)
-        << int{c.channels} << " channels, " << int{c.bits} << " bits, value " << c.value;
-  }
+TEST(wave_writer, AFailedWriteIsReported) {
+  recording_sink sink(true);
+  EXPECT_EQ(writewavh(sink, wavh{1, 8, 0, 0, 8000}), 0);
+  EXPECT_EQ(sink.writes, std::vector<std::size_t>{44}) << "tried once, not retried";
 }
 
-TEST(wave_writer, WriteFailuresAreReported) {
-  testing::temp_dir dir;
-  testing::write_file(dir / "read_only", {});
-  stream_ptr stream{std::fopen((dir / "read_only").c_str(), "rb"), &std::fclose};
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(writewavh(stream.get(), wavh{1, 8, 0, 0, 8000}), 0);
-  for (std::uint8_t channels : {1, 2})
-    for (std::uint8_t bits : {8, 16})
-      EXPECT_EQ(writesample(stream.get(), wavh{channels, bits, 1, 0, 8000}, 128), -1);
-}
-
-TEST(wave_writer, RefusesUnsupportedRecordsBeforeWritingAnything) {
-  // "writewavh: błędne parametry nagłówka\n" in code page 852 (ł 88, ę A9, ó A2).
-  const std::string message = "^writewavh: b\x88\xA9" "dne parametry nag\x88\xA2wka\n$";
+// Channels 1 to 2 and 1 to 16 bits only; the limits are compared on the
+// record's whole 8-bit fields.
+TEST(wave_writer, RefusesUnsupportedRecordsWithoutWritingAnything) {
   const wavh bad[] = {{0, 8, 1, 0, 8000}, {3, 8, 1, 0, 8000}, {1, 0, 1, 0, 8000},
                       {1, 17, 1, 0, 8000}, {255, 255, 1, 0, 8000}};
   for (const wavh& header : bad) {
-    testing::temp_dir dir;
-    stream_ptr stream{std::fopen((dir / "out.wav").c_str(), "wb"), &std::fclose};
-    ASSERT_NE(stream, nullptr);
-    // The child's exit flushes its buffers into the shared file, so any byte
-    // written before the check would show up in it.
-    EXPECT_EXIT(writewavh(stream.get(), header), ::testing::ExitedWithCode(1), message)
+    recording_sink sink(false);
+    EXPECT_EQ(writewavh(sink, header), -1)
         << int{header.channels} << " channels, " << int{header.bits_per_sample} << " bits";
-    EXPECT_TRUE(testing::read_file(dir / "out.wav").empty());
+    EXPECT_TRUE(sink.writes.empty());
   }
 }
 

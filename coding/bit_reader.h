@@ -1,0 +1,103 @@
+// Bits from a byte source, in the order bit_writer writes them.
+//
+//   source  ->  buffer (whole bytes)  ->  accumulator (64 bits)
+//   read(chunk)  [ ... next_ ... end_ )    [ valid bits | 0 ... 0 ]
+//                                            `valid_` high bits
+//
+// The next bit to deliver is always bit 63 of the accumulator; the bits
+// below the valid ones are 0. The reader takes bytes from the source in
+// chunks and into the accumulator well before their bits are asked for:
+// reading ahead changes nothing the caller sees, because the end of the
+// stream is judged by the bits consumed, never by the bytes fetched.
+//
+// The end of the stream. The decoder reads its blocks one ahead and drops
+// the block whose bits ran past the last byte of the stream, so `past_end`
+// turns true exactly when a bit beyond the last byte has been consumed, and
+// not when the last bit itself is taken. Past the end the reader goes on
+// delivering the bits of the last byte obtained, over and over (0 bits when
+// there was none), so a decoder never stops in the middle of a block.
+// A failed read ends the data just as the end of the source does; `failed`
+// tells the two apart.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/byte_stream.h"
+
+namespace zovik {
+
+class bit_reader {
+ public:
+  // Bytes asked of the source in one read.
+  static constexpr std::size_t chunk_size = 4096;
+  // The most bits `ensure` can promise.
+  static constexpr int max_ensured = 56;
+
+  // Reads nothing yet: the first byte is fetched when a bit is wanted.
+  explicit bit_reader(byte_source& source) : source_(source) {}
+  bit_reader(const bit_reader&) = delete;
+  bit_reader& operator=(const bit_reader&) = delete;
+
+  // The next `count` bits (0..32), the first one most significant.
+  std::uint32_t read(int count) {
+    assert(count >= 0 && count <= 32);
+    if (count == 0) return 0;
+    ensure(count);
+    const std::uint32_t bits = peek(count);
+    skip(count);
+    return bits;
+  }
+
+  // The fast path of table-driven decoders: `ensure` once, then any peeks
+  // and skips of at most that many bits in all.
+  //
+  // Makes at least `count` (0..max_ensured) bits available to peek.
+  void ensure(int count) {
+    if (valid_ < count) refill();
+  }
+  // The next `count` (1..32, at most the bits ensured) bits, not consumed.
+  std::uint32_t peek(int count) const { return static_cast<std::uint32_t>(accumulator_ >> (64 - count)); }
+  // Consumes `count` (0..the bits ensured) bits.
+  void skip(int count) {
+    accumulator_ <<= count;
+    valid_ -= count;
+  }
+
+  // True once a bit beyond the last byte of the data has been consumed.
+  bool past_end() const { return 8 * padding_bytes_ > static_cast<std::uint64_t>(valid_); }
+  // True when the data ended because a read failed rather than at the end
+  // of the source.
+  bool failed() const { return failed_; }
+  // Bits consumed so far, those past the end included.
+  std::uint64_t bits_consumed() const {
+    const std::uint64_t loaded = bytes_obtained_ - static_cast<std::uint64_t>(end_ - next_) + padding_bytes_;
+    return 8 * loaded - static_cast<std::uint64_t>(valid_);
+  }
+
+ private:
+  // Fills the accumulator to at least max_ensured valid bits.
+  void refill();
+  // Eight bytes at once while the buffer holds them, bit 63 first.
+  void load_word();
+  // One byte: from the buffer, a fresh chunk of the source, or the
+  // padding past the end.
+  void load_byte();
+  // Refills the buffer; false when the source has no more.
+  bool fetch_chunk();
+
+  byte_source& source_;
+  std::uint64_t accumulator_ = 0;
+  int valid_ = 0;  // 0..64
+  const std::uint8_t* next_ = buffer_;
+  const std::uint8_t* end_ = buffer_;
+  std::uint64_t bytes_obtained_ = 0;  // from the source, in all
+  std::uint64_t padding_bytes_ = 0;   // loaded past the end; they follow all real bytes
+  std::uint8_t last_byte_ = 0;        // repeated past the end
+  bool ended_ = false;
+  bool failed_ = false;
+  std::uint8_t buffer_[chunk_size];
+};
+
+}  // namespace zovik

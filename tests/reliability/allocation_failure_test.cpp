@@ -1,0 +1,71 @@
+// Every allocation of a run may fail: each one is failed in turn, through a
+// preloaded allocator, and the run must end with a message and status 1 (or
+// succeed, where the program could do without), never abort, and leave no
+// output behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "codec/codec_harness.h"
+
+namespace zovik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;  // the sanitizer's allocator must stay in charge
+#else
+constexpr bool sanitized = false;
+#endif
+
+// The allocations a run makes from the start of main.
+unsigned long allocations_of(const std::vector<std::string>& args, const fs::path& cwd) {
+  temp_dir scratch;
+  child_conditions conditions;
+  conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_ALLOC_COUNT=" + (scratch / "count").string()};
+  if (run_under(program_path("zovik402"), args, cwd, conditions).status != 0) return 0;
+  std::ifstream count(scratch / "count");
+  unsigned long n = 0;
+  count >> n;
+  return n;
+}
+
+TEST(AllocationFailure, EachFailedAllocationEndsTheRunCleanly) {
+  if (sanitized) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  temp_dir dir;
+  write_file(dir / "in.wav", mono8(test_tone(1500)));
+  ASSERT_EQ(run_program(program_path("zovik402"), {"e", "in", "in"}, dir.path()).status, 0);
+  ASSERT_EQ(run_program(program_path("zovik402"), {"e", "-ws255", "in", "in255"}, dir.path()).status, 0);
+  // A name longer than any small-string buffer, so that it lives on the heap.
+  const std::string long_name = std::string(120, 'n') + ".zk7";
+  const std::vector<std::vector<std::string>> runs = {
+      {"e", "in", long_name}, {"e", "-ws255", "in", "out"}, {"d", "in", "out"}, {"d", "in255", "out"}};
+  const std::set<std::string> before = files_in(dir.path());
+  for (const std::vector<std::string>& args : runs) {
+    const std::string output = args.back() == "out" ? (args[0] == "e" ? "out.zk7" : "out.wav") : args.back();
+    const unsigned long total = allocations_of(args, dir.path());
+    ASSERT_GT(total, 0u) << args[0] << " " << output;
+    fs::remove(dir / output);
+    for (unsigned long k = 1; k <= total; ++k) {
+      SCOPED_TRACE(args[0] + " -> " + output + ", allocation " + std::to_string(k) + " of " + std::to_string(total));
+      child_conditions conditions;
+      conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_FAIL_ALLOC=" + std::to_string(k)};
+      const run_result result = run_under(program_path("zovik402"), args, dir.path(), conditions);
+      ASSERT_TRUE(result.status == 0 || result.status == 1) << "ended by a signal or an abort: " << result.err;
+      if (result.status == 0) {
+        fs::remove(dir / output);
+      } else {
+        EXPECT_FALSE(result.err.empty());
+      }
+      EXPECT_EQ(files_in(dir.path()), before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zovik::testing
