@@ -36,25 +36,30 @@ struct alignas(4 * L) lane_entry {
   std::int32_t lane[L];
 };
 
+// Entries are passed by reference: a vector-aligned value passed by value
+// is laid out differently on processors with and without wide vectors.
 template <std::size_t L>
-lane_entry<L> sum(lane_entry<L> a, const lane_entry<L>& b) {
-  for (std::size_t l = 0; l < L; ++l) a.lane[l] = wrap_add(a.lane[l], b.lane[l]);
-  return a;
+lane_entry<L> sum(const lane_entry<L>& a, const lane_entry<L>& b) {
+  lane_entry<L> r;
+  for (std::size_t l = 0; l < L; ++l) r.lane[l] = wrap_add(a.lane[l], b.lane[l]);
+  return r;
 }
 
 template <std::size_t L>
-lane_entry<L> difference(lane_entry<L> a, const lane_entry<L>& b) {
-  for (std::size_t l = 0; l < L; ++l) a.lane[l] = wrap_sub(a.lane[l], b.lane[l]);
-  return a;
+lane_entry<L> difference(const lane_entry<L>& a, const lane_entry<L>& b) {
+  lane_entry<L> r;
+  for (std::size_t l = 0; l < L; ++l) r.lane[l] = wrap_sub(a.lane[l], b.lane[l]);
+  return r;
 }
 
 // ci * a + cj * b with both products `fixed` products: the low 32 bits of
 // the raw product shifted right arithmetically by 10, each on its own.
 template <std::size_t L>
-lane_entry<L> rotation(std::int32_t ci, lane_entry<L> a, std::int32_t cj, const lane_entry<L>& b) {
+lane_entry<L> rotation(std::int32_t ci, const lane_entry<L>& a, std::int32_t cj, const lane_entry<L>& b) {
+  lane_entry<L> r;
   for (std::size_t l = 0; l < L; ++l)
-    a.lane[l] = wrap_add(asr(wrap_mul(ci, a.lane[l]), 10), asr(wrap_mul(cj, b.lane[l]), 10));
-  return a;
+    r.lane[l] = wrap_add(asr(wrap_mul(ci, a.lane[l]), 10), asr(wrap_mul(cj, b.lane[l]), 10));
+  return r;
 }
 
 // S[first .. last] = D[first .. last]; nothing when last < first.
