@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "transform/direct_reference.h"
 #include "transform/transform_batch.h"
 #include "transform_fixture.h"
 
@@ -171,29 +172,16 @@ TEST_P(direct_accuracy, RoundTripStaysWithinTheSumOfBothBounds) {
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, direct_accuracy, ::testing::Values(1, 2, 3, 4, 5, 8, 17, 64, 136, 255));
 
-// The sums written out plainly, one block at a time, as the transforms
-// define them, with the table's entries and the fixed operators: the pairs
-// may arrange their loops for speed and carry many blocks, but every value
-// must come out the same.
+// The plain one-block sums of direct_reference.h, as vectors.
 std::vector<fixed> plain_dct(const direct_cos_table& cos, const fixed* x) {
-  const int n = cos.size();
-  std::vector<fixed> X(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    fixed acc(0.0);
-    for (int k = 0; k < n; ++k) acc += x[k] * cos.at(k, i);
-    X[i] = (fixed_two * acc) / fixed(n);
-  }
-  X[0] = X[0] / fixed_two;
+  std::vector<fixed> X(static_cast<std::size_t>(cos.size()));
+  plain_direct_dct(cos, x, X.data());
   return X;
 }
 
 std::vector<fixed> plain_idct(const direct_cos_table& cos, const fixed* X) {
-  const int n = cos.size();
-  std::vector<fixed> x(static_cast<std::size_t>(n), fixed(0.0));
-  for (int i = 0; i < n; ++i) {
-    if (X[i] == fixed(0)) continue;
-    for (int k = 0; k < n; ++k) x[k] += X[i] * cos.at(k, i);
-  }
+  std::vector<fixed> x(static_cast<std::size_t>(cos.size()));
+  plain_direct_idct(cos, X, x.data());
   return x;
 }
 
