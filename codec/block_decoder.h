@@ -13,12 +13,15 @@
 #include "common/window.h"
 #include "transform/block_dct.h"
 #include "transform/fixed.h"
+#include "transform/transform_batch.h"
 
 namespace zovik {
 
 class block_decoder {
  public:
-  static constexpr std::size_t batch_blocks = 16;
+  // Blocks transformed together: enough to fill every lane of the widest
+  // transform path.
+  static constexpr std::size_t batch_blocks = transform_batch;
 
   // n from 1 to 256; `sample_count` is the number of samples the stream
   // declares, which is where the output is cut.
@@ -55,9 +58,9 @@ class block_decoder {
   std::array<std::int16_t, max_window_size> row_;        // the row read ahead
   std::array<fixed, max_window_size> running_{};          // the running coefficients
   // A snapshot of the running coefficients per block of the batch, and the
-  // samples of their inverse (with two spare values behind the last).
+  // samples of their inverse.
   std::array<fixed, batch_blocks * max_window_size> coefficients_;
-  std::array<fixed, batch_blocks * max_window_size + 2> signal_;
+  std::array<fixed, batch_blocks * max_window_size> signal_;
 };
 
 }  // namespace zovik

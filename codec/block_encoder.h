@@ -13,6 +13,7 @@
 #include "common/window.h"
 #include "transform/block_dct.h"
 #include "transform/fixed.h"
+#include "transform/transform_batch.h"
 
 namespace zovik {
 
@@ -20,7 +21,7 @@ class block_encoder {
  public:
   // Blocks transformed together: enough to fill every lane of the widest
   // transform path.
-  static constexpr std::size_t batch_blocks = 16;
+  static constexpr std::size_t batch_blocks = transform_batch;
 
   // n from 1 to 256.
   explicit block_encoder(std::uint16_t n);

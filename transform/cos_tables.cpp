@@ -1,120 +1,41 @@
 #include "transform/cos_tables.h"
 
 #include <cmath>
-#include <cstdio>
-
-#include "transform/cos_copies.h"
-#include "transform/table_memory.h"
 
 namespace zovik {
-
-fixed** cos = nullptr;
-fixed* male_cos = nullptr;
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// The 16-bit copies of `cos` for the direct transforms, rows first, then
-// columns, in one block; and the size the tables were built for (which bounds
-// what free_cos may touch).
-std::int16_t* cos_copies = nullptr;
-std::int16_t* cos_by_column = nullptr;
-std::uint16_t cos_size = 0;
+}  // namespace
 
-unsigned long male_cos_build_count = 0;
+fixed direct_cos(int n, int j, int k) { return fixed(std::cos(((j * 2.0 + 1) * k * pi) / (n * 2.0))); }
 
-// Zero-filled array of n `fixed` values, null on failure.
-fixed* zeroed_fixed(std::size_t n) {
-  return static_cast<fixed*>(detail::zeroed_table(n, sizeof(fixed)));
+direct_cos_table::direct_cos_table(int n, table_memory& memory)
+    : n_(n), stride_((std::size_t(n) + row_unit - 1) / row_unit * row_unit), memory_(memory) {
+  if (n < 1 || n > largest_size) return;
+  const std::size_t copy_entries = std::size_t(n) * stride_;
+  rows16_ = static_cast<std::int16_t*>(memory_.allocate(2 * copy_entries * sizeof(std::int16_t)));
+  if (rows16_ == nullptr) return;
+  columns16_ = rows16_ + copy_entries;
+  fill();
 }
 
-// Every allocation of the table, row array first; false on the first failure
-// with what was allocated left in place for free_cos.
-bool allocate_cos(std::uint16_t n) {
-  cos = static_cast<fixed**>(detail::zeroed_table(n, sizeof(fixed*)));
-  if (cos == nullptr) return false;
-  cos_size = n;
-  for (std::uint16_t j = 0; j < n; ++j) cos[j] = nullptr;
-  for (std::uint16_t j = 0; j < n; ++j) {
-    cos[j] = zeroed_fixed(n);
-    if (cos[j] == nullptr) return false;
-  }
-  const std::size_t copy_size = std::size_t{n} * std::size_t(detail::padded_length(n));
-  cos_copies = static_cast<std::int16_t*>(detail::zeroed_table(2 * copy_size, sizeof(std::int16_t)));
-  if (cos_copies == nullptr) return false;
-  cos_by_column = cos_copies + copy_size;
-  return true;
+direct_cos_table::~direct_cos_table() {
+  if (rows16_ != nullptr) memory_.release(rows16_);
 }
 
-// Each angle is evaluated in exactly this order: for the entries that lie on
-// a multiple of 1/1024 the last bit of the double decides the truncation.
-void fill_cos(std::uint16_t n) {
-  const std::size_t stride = std::size_t(detail::padded_length(n));
-  for (int j = 0; j < n; ++j) {
-    for (int k = 0; k < n; ++k) {
-      const fixed value(std::cos(((j * 2.0 + 1) * k * pi) / (n * 2.0)));
-      cos[j][k] = value;
-      // |cos| <= 1, so the raw value lies in -1024 to 1024.
-      const auto raw16 = static_cast<std::int16_t>(value.raw);
-      cos_copies[std::size_t(j) * stride + k] = raw16;
-      cos_by_column[std::size_t(k) * stride + j] = raw16;
+// The padding stays as allocated: zero.
+void direct_cos_table::fill() {
+  for (int j = 0; j < n_; ++j) {
+    for (int k = 0; k < n_; ++k) {
+      // |cos| <= 1: the raw value lies in -1024 to 1024.
+      const auto raw16 = static_cast<std::int16_t>(direct_cos(n_, j, k).raw);
+      rows16_[std::size_t(j) * stride_ + std::size_t(k)] = raw16;
+      columns16_[std::size_t(k) * stride_ + std::size_t(j)] = raw16;
     }
   }
 }
-
-}  // namespace
-
-int make_cos(std::uint16_t n) {
-  if (cos != nullptr) return 1;
-  if (!allocate_cos(n)) {
-    free_cos(n);
-    std::fprintf(stderr, "No memory for cos[].\n");
-    return 0;
-  }
-  fill_cos(n);
-  return 1;
-}
-
-// Rows are released up to the size the table was built for, so a smaller n
-// cannot strand rows and a larger one cannot read past the row array.
-void free_cos(std::uint16_t /*n*/) {
-  if (cos == nullptr) return;
-  for (std::uint16_t j = 0; j < cos_size; ++j) detail::release_table(cos[j]);
-  detail::release_table(cos);
-  detail::release_table(cos_copies);
-  cos = nullptr;
-  cos_copies = nullptr;
-  cos_by_column = nullptr;
-  cos_size = 0;
-}
-
-int make_male_cos(std::uint16_t n) {
-  if (male_cos != nullptr) return 1;
-  male_cos = zeroed_fixed(4 * std::size_t{n} + 4);
-  if (male_cos == nullptr) {
-    std::fprintf(stderr, "No memory for male_cos[].\n");
-    return 0;
-  }
-  for (int j = 0; j <= 4 * n; ++j) male_cos[j] = fixed(std::cos((j * pi) / (n * 2.0)));
-  ++male_cos_build_count;
-  return 1;
-}
-
-void free_male_cos() {
-  detail::release_table(male_cos);
-  male_cos = nullptr;
-}
-
-namespace detail {
-
-unsigned long male_cos_builds() { return male_cos_build_count; }
-
-const std::int16_t* cos_row(int j) { return cos_copies + std::size_t(j) * std::size_t(padded_length(cos_size)); }
-const std::int16_t* cos_column(int i) {
-  return cos_by_column + std::size_t(i) * std::size_t(padded_length(cos_size));
-}
-
-}  // namespace detail
 
 }  // namespace zovik

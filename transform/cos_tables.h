@@ -1,49 +1,63 @@
-// The cosine tables of the transforms, converted to `fixed` once per run.
+// The cosine table of the direct transforms, for one window size N.
 //
-// `cos` serves the direct transforms of any window size N: N rows (sample
-// index j) of N entries (coefficient index k), cos[j][k] holding
-// cos((2j + 1) k pi / (2N)). `male_cos` serves the fast 256-point transforms:
-// male_cos[j] = cos(j pi / (2N)) for j = 0 to 4N, one whole period, followed
-// by three unused zero entries.
-//
-// Both are built on first use and stay until released; a build that fails
-// prints its message, leaves the table absent and returns 0.
+// Entry cos[j][k] (j the sample index, k the coefficient index, both below
+// N) is cos((2j + 1) k pi / (2N)) as a `fixed`. Every entry lies in -1 to
+// 1, so its raw value (-1024 to 1024) fits in 16 bits, and the table is held
+// as two 16-bit copies: row by row for the inverse's sums, column by column
+// for the forward's. Each row of either copy is padded with zeros to a
+// whole number of vectors; a zero entry adds nothing to a sum. (The fast
+// transforms' table is male_cos.h.)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "transform/fixed.h"
+#include "transform/table_memory.h"
 
 namespace zovik {
 
-// Null while absent. Rows and the row array are separate zero-filled
-// allocations of N elements each.
-extern fixed** cos;
-// Null while absent. One zero-filled allocation of 4N + 4 elements.
-extern fixed* male_cos;
+// cos((2j + 1) k pi / (2n)) as the table holds it: the angle evaluated in
+// exactly this order, since for n divisible by 3 the last bit of the double
+// decides whether an entry of exactly 1/2 truncates to 512 or 511.
+fixed direct_cos(int n, int j, int k);
 
-// Builds `cos` for n = window size. Returns 1 at once when the table exists,
-// whatever n is (so a run that changes the window size frees it first).
-int make_cos(std::uint16_t n);
+class direct_cos_table {
+ public:
+  static constexpr int largest_size = 256;
+  // Rows are padded to a multiple of this many entries, enough for the
+  // widest vector of 16-bit values.
+  static constexpr std::size_t row_unit = 32;
 
-// Releases `cos` if it exists and leaves it null. Callers pass the window
-// size the table was built for.
-void free_cos(std::uint16_t n);
+  // Builds the table for n = 1 to 256 in one allocation from `memory`, which
+  // must outlive the table. Without memory, or for any other n, the table
+  // is empty: ok() is false and nothing is held.
+  direct_cos_table(int n, table_memory& memory);
+  ~direct_cos_table();
+  direct_cos_table(const direct_cos_table&) = delete;
+  direct_cos_table& operator=(const direct_cos_table&) = delete;
 
-// Builds `male_cos` for n = window size (256 wherever it is used). Returns 1
-// at once when the table exists.
-int make_male_cos(std::uint16_t n);
+  bool ok() const { return rows16_ != nullptr; }
+  int size() const { return n_; }
+  // Entries from one row of a copy to the next: n rounded up to row_unit.
+  std::size_t stride() const { return stride_; }
 
-// Releases `male_cos` if it exists and leaves it null.
-void free_male_cos();
+  // cos[j][k].
+  fixed at(int j, int k) const { return fixed::from_raw(rows16_[std::size_t(j) * stride_ + std::size_t(k)]); }
 
-namespace detail {
+  // Row j at rows16() + j * stride(): cos[j][k] for k < N, then zeros.
+  const std::int16_t* rows16() const { return rows16_; }
+  // Column k at columns16() + k * stride(): cos[j][k] for j < N, then zeros.
+  const std::int16_t* columns16() const { return columns16_; }
 
-// The number of times male_cos has been built in this run: it changes
-// whenever a new table replaces a released one, so that copies of its values
-// know when to refresh.
-unsigned long male_cos_builds();
+ private:
+  void fill();
 
-}  // namespace detail
+  int n_;
+  std::size_t stride_;
+  table_memory& memory_;
+  std::int16_t* rows16_ = nullptr;
+  std::int16_t* columns16_ = nullptr;
+};
 
 }  // namespace zovik

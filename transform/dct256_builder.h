@@ -169,18 +169,7 @@ constexpr dct256_words build_dct256_program() {
 }
 
 // Words of the operation with code `code`, operands included.
-constexpr int operation_words(int code) {
-  switch (code) {
-    case op_copy: return 2;
-    case op_move: return 3;
-    case op_add:
-    case op_sub: return 4;
-    case op_rotate: return 6;
-    case op_sync_all: return 1;
-    case op_sync_range: return 3;
-    default: return 1;
-  }
-}
+constexpr int operation_words(int code) { return 1 + operands_of(code); }
 
 constexpr bool is_sync(int code) { return code == op_sync_all || code == op_sync_range; }
 

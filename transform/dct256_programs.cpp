@@ -4,8 +4,19 @@
 
 namespace zovik {
 
+namespace {
+
 // Built while compiling; the builder rejects a program of any other length.
-constinit const dct256_words dct256_program = detail::build_dct256_program();
-constinit const dct256_words idct256_program = detail::build_idct256_program();
+constexpr dct256_words forward = detail::build_dct256_program();
+constexpr dct256_words inverse = detail::build_idct256_program();
+
+// The batched interpreters run them without checking a word.
+static_assert(is_runnable(forward.data(), forward.size()));
+static_assert(is_runnable(inverse.data(), inverse.size()));
+
+}  // namespace
+
+constinit const dct256_words dct256_program = forward;
+constinit const dct256_words idct256_program = inverse;
 
 }  // namespace zovik

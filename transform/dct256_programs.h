@@ -25,6 +25,64 @@ enum op_code : std::int16_t {
   op_sync_range = 11,  // i, j: S[i .. j] = D[i .. j], nothing when j < i
 };
 
+// Operand words that follow each code. An invalid code has none, so the
+// word after it is read as the next code.
+constexpr int operands_of(int code) {
+  switch (code) {
+    case op_copy: return 1;
+    case op_move: return 2;
+    case op_add:
+    case op_sub: return 3;
+    case op_rotate: return 5;
+    case op_sync_range: return 2;
+    default: return 0;
+  }
+}
+
+// Entries of the two working arrays, and of male_cos (transform/male_cos.h).
+inline constexpr int program_entries = 256;
+inline constexpr int program_cosines = 1028;
+
+// True when the first `size` words hold a whole program that the batched
+// interpreters may run without checks: valid codes only, every element
+// operand an entry of the working arrays (a range only when it is not
+// empty), every cosine operand an entry of male_cos, and an end word.
+constexpr bool is_runnable(const std::int16_t* words, std::size_t size) {
+  const auto entry = [](int e) { return e >= 0 && e < program_entries; };
+  const auto cosine = [](int u) { return u >= 0 && u < program_cosines; };
+  for (std::size_t at = 0; at < size;) {
+    const int code = words[at];
+    if (code <= op_end) return true;
+    const std::size_t operands = std::size_t(operands_of(code));
+    if (at + operands >= size) return false;
+    const std::int16_t* w = words + at + 1;
+    switch (code) {
+      case op_copy:
+        if (!entry(w[0])) return false;
+        break;
+      case op_move:
+        if (!entry(w[0]) || !entry(w[1])) return false;
+        break;
+      case op_add:
+      case op_sub:
+        if (!entry(w[0]) || !entry(w[1]) || !entry(w[2])) return false;
+        break;
+      case op_rotate:
+        if (!entry(w[0]) || !entry(w[1]) || !entry(w[2]) || !cosine(w[3]) || !cosine(w[4])) return false;
+        break;
+      case op_sync_all:
+        break;
+      case op_sync_range:
+        if (w[1] >= w[0] && (!entry(w[0]) || !entry(w[1]))) return false;
+        break;
+      default:
+        return false;
+    }
+    at += 1 + operands;
+  }
+  return false;
+}
+
 // 3,638 operations in 51 passes, 14,744 words, and the end word.
 inline constexpr std::size_t dct256_program_words = 14745;
 

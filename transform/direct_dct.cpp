@@ -1,11 +1,9 @@
 #include "transform/direct_dct.h"
 
-#include <cstdint>
 #include <limits>
 
-#include "transform/window_state.h"
-#include "transform/cos_copies.h"
-#include "transform/cos_tables.h"
+#include "transform/kernels.h"
+#include "transform/transform_batch.h"
 
 namespace zovik {
 
@@ -13,103 +11,83 @@ constinit const fixed fixed_two = fixed(2.0);
 
 namespace {
 
-// The largest block: the sample copy below lives on the stack.
-constexpr int max_block = 256;
+constexpr std::size_t largest_stride = direct_cos_table::largest_size;
 
-bool fits_16_bits(std::int32_t v) {
-  return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
+bool fits_16_bits(fixed v) {
+  return v.raw >= std::numeric_limits<std::int16_t>::min() && v.raw <= std::numeric_limits<std::int16_t>::max();
 }
 
-// Every product below is the raw value of the fixed product a * c: the low 32
-// bits of a.raw * c.raw shifted right arithmetically by 10. With a in 16 bits
-// and |c| <= 1024 the full product is below 2^25 and needs no wrapping, and a
-// sum of at most 256 such terms stays below 2^23: plain int arithmetic is
-// exact, and it vectorises as 16-bit multiplies. Both arrays are padded with
-// zeros to whole vectors (padded_length), which add nothing.
-std::int32_t sum_of_products_16(const std::int16_t* a, const std::int16_t* c, int n) {
-  const int length = detail::padded_length(n);
-  std::int32_t sum = 0;
-  for (int k = 0; k < length; ++k) sum += (std::int32_t{a[k]} * c[k]) >> 10;
-  return sum;
-}
-
-// The same for values of any size: wrapping products and sums.
-std::int32_t sum_of_products_32(const fixed* a, const std::int16_t* c, int n) {
-  std::int32_t sum = 0;
-  for (int k = 0; k < n; ++k) sum = wrap_add(sum, asr(wrap_mul(a[k].raw, c[k]), 10));
-  return sum;
-}
-
-// y[k] += a * c[k] for k < n, each product rounded on its own. The sums wrap,
-// since y may hold anything the other coefficients have added.
-void add_scaled_column(fixed a, const std::int16_t* c, fixed* y, int n) {
-  for (int k = 0; k < n; ++k) y[k].raw = wrap_add(y[k].raw, asr(wrap_mul(a.raw, c[k]), 10));
-}
-
-// Copies v to 16 bits, padded with zeros to whole vectors, if every value
-// fits; false (and v16 partly written) otherwise.
-bool narrowed(const fixed* v, int n, std::int16_t* v16) {
-  for (int k = 0; k < n; ++k) {
-    if (!fits_16_bits(v[k].raw)) return false;
-    v16[k] = static_cast<std::int16_t>(v[k].raw);
-  }
-  for (int k = n; k < detail::padded_length(n); ++k) v16[k] = 0;
+bool all_fit_16_bits(const fixed* v, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (!fits_16_bits(v[i])) return false;
   return true;
 }
 
-// The raw sums S_i = sum over k of x[k] * cos[k][i] for i < n, each along a
-// contiguous column. Blocks of samples, as the encoder makes them, take the
-// 16-bit path.
-void column_sums(const fixed* x, int n, std::int32_t* sums) {
-  std::int16_t x16[max_block];
-  if (narrowed(x, n, x16)) {
-    for (int i = 0; i < n; ++i) sums[i] = sum_of_products_16(x16, detail::cos_column(i), n);
-  } else {
-    for (int i = 0; i < n; ++i) sums[i] = sum_of_products_32(x, detail::cos_column(i), n);
+// Copies `blocks` blocks of n values into rows of `stride` entries, padded
+// with zeros, each value as a T.
+template <typename T>
+void stage(const fixed* in, std::size_t n, std::size_t blocks, std::size_t stride, T* staged) {
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (std::size_t k = 0; k < n; ++k) staged[b * stride + k] = static_cast<T>(in[b * n + k].raw);
+    for (std::size_t k = n; k < stride; ++k) staged[b * stride + k] = 0;
   }
-}
-
-// Fewer non-zero coefficients than this share of N (in quarters) make the
-// column-by-column inverse, which skips them, cheaper than the row sums.
-constexpr int dense_quarters = 1;
-
-int non_zero_count(const fixed* X, int n) {
-  int count = 0;
-  for (int i = 0; i < n; ++i) count += X[i] != fixed(0);
-  return count;
 }
 
 }  // namespace
 
-int direct_dct(const fixed* x, fixed* X) {
-  const std::int16_t n = static_cast<std::int16_t>(window_size);
-  if (!make_cos(window_size)) return 0;
-  std::int32_t sums[max_block];
-  column_sums(x, n, sums);
-  const fixed block_size(n);
-  for (int i = 0; i < n; ++i) X[i] = (fixed_two * fixed::from_raw(sums[i])) / block_size;
-  // The first coefficient carries weight 1/N rather than 2/N.
-  X[0] = X[0] / fixed_two;
-  return 1;
+direct_dct_pair::direct_dct_pair(int n, simd_path path, table_memory& memory)
+    : table_(n, memory), path_(usable_simd_path(path)), kernels_(&detail::kernels_for(path_)) {}
+
+// Samples as the encoder makes them, and most coefficients, fit in 16 bits:
+// such a batch takes the 16-bit sums, any other the 32-bit ones. Both give
+// the same values.
+void direct_dct_pair::sums(const std::int16_t* copy, const fixed* in, fixed* out, std::size_t blocks) const {
+  const std::size_t n = std::size_t(size());
+  for (std::size_t done = 0; done < blocks;) {
+    const std::size_t count = blocks - done < transform_batch ? blocks - done : transform_batch;
+    const fixed* const batch = in + done * n;
+    if (all_fit_16_bits(batch, count * n)) {
+      sums_16(copy, batch, out + done * n, count);
+    } else {
+      sums_32(copy, batch, out + done * n, count);
+    }
+    done += count;
+  }
 }
 
-int direct_idct(const fixed* X, fixed* x) {
-  const std::int16_t n = static_cast<std::int16_t>(window_size);
-  if (!make_cos(window_size)) return 0;
-  // A dense block of 16-bit coefficients: each sample is one sum along a
-  // contiguous row; the zero coefficients add floor(0) = 0 to it.
-  std::int16_t X16[max_block];
-  if (4 * non_zero_count(X, n) > dense_quarters * n && narrowed(X, n, X16)) {
-    for (int k = 0; k < n; ++k) x[k] = fixed::from_raw(sum_of_products_16(X16, detail::cos_row(k), n));
-    return 1;
+void direct_dct_pair::sums_16(const std::int16_t* copy, const fixed* in, fixed* out, std::size_t blocks) const {
+  std::int16_t staged[transform_batch * largest_stride];
+  const std::size_t n = std::size_t(size()), stride = table_.stride();
+  stage(in, n, blocks, stride, staged);
+  kernels_->sums_16(copy, n, stride, staged, blocks, out);
+}
+
+void direct_dct_pair::sums_32(const std::int16_t* copy, const fixed* in, fixed* out, std::size_t blocks) const {
+  std::int32_t staged[transform_batch * largest_stride];
+  const std::size_t n = std::size_t(size()), stride = table_.stride();
+  stage(in, n, blocks, stride, staged);
+  kernels_->sums_32(copy, n, stride, staged, blocks, out);
+}
+
+// X[i] = (fixed_two * S_i) / fixed(N), S_i the sum down column i; the first
+// coefficient carries weight 1/N rather than 2/N.
+void direct_dct_pair::forward(const fixed* in, fixed* out, std::size_t blocks) const {
+  if (!ok()) return;
+  sums(table_.columns16(), in, out, blocks);
+  const std::size_t n = std::size_t(size());
+  const fixed block_size(static_cast<std::int32_t>(n));
+  for (std::size_t b = 0; b < blocks; ++b) {
+    fixed* const X = out + b * n;
+    for (std::size_t i = 0; i < n; ++i) X[i] = (fixed_two * X[i]) / block_size;
+    X[0] = X[0] / fixed_two;
   }
-  for (int k = 0; k < n; ++k) x[k] = fixed(0.0);
-  for (int i = 0; i < n; ++i) {
-    // A zero coefficient adds nothing; skipping it is the inverse's shortcut.
-    if (X[i] == fixed(0)) continue;
-    add_scaled_column(X[i], detail::cos_column(i), x, n);
-  }
-  return 1;
+}
+
+// x[k] = the sum along row k. A zero coefficient adds floor(0) = 0, so the
+// sums need not skip them.
+void direct_dct_pair::inverse(const fixed* in, fixed* out, std::size_t blocks) const {
+  if (!ok()) return;
+  sums(table_.rows16(), in, out, blocks);
 }
 
 }  // namespace zovik

@@ -1,94 +1,33 @@
 #include "transform/fast_dct.h"
 
-#include "transform/window_state.h"
-#include "transform/cos_tables.h"
-#include "transform/program_ops.h"
-#include "transform/program_plan.h"
+#include "transform/dct256_programs.h"
+#include "transform/kernels.h"
 
 namespace zovik {
 
-namespace {
+fast_dct_pair::fast_dct_pair(simd_path path)
+    : path_(usable_simd_path(path)), kernels_(&detail::kernels_for(path_)) {}
 
-// The word-by-word interpreter: read a code, then its operands.
-void interpret(const std::int16_t* word, fixed* S, fixed* D) {
-  const fixed* const c = male_cos;
-  for (;;) {
-    const std::int16_t code = *word++;
-    switch (code) {
-      case op_copy:
-        D[word[0]] = S[word[0]];
-        break;
-      case op_move:
-        D[word[0]] = S[word[1]];
-        break;
-      case op_add:
-        D[word[0]].raw = wrap_add(S[word[1]].raw, S[word[2]].raw);
-        break;
-      case op_sub:
-        D[word[0]].raw = wrap_sub(S[word[1]].raw, S[word[2]].raw);
-        break;
-      case op_rotate:
-        D[word[0]].raw = detail::rotated(c, S, word[1], word[2], word[3], word[4]);
-        break;
-      case op_sync_all:
-        detail::synchronise_all(S, D);
-        break;
-      case op_sync_range:
-        detail::synchronise(S, D, word[0], word[1]);
-        break;
-      default:
-        if (code <= op_end) return;
-        detail::report_bad_code(code);
-        break;
-    }
-    word += detail::operand_words(code);
+std::size_t fast_dct_pair::lanes() const { return kernels_->lanes; }
+
+void fast_dct_pair::run(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks) const {
+  for (std::size_t done = 0; done < blocks;) {
+    const std::size_t count = blocks - done < kernels_->lanes ? blocks - done : kernels_->lanes;
+    kernels_->run_program(program, in + done * block_size, out + done * block_size, count);
+    done += count;
   }
 }
 
-// The stored programs, decoded on first use; the plans run them exactly as
-// the word-by-word interpreter would, with far fewer dispatches.
-const detail::program_plan& forward_plan() {
-  static const detail::program_plan plan(dct256_program.data());
-  return plan;
+void fast_dct_pair::forward(const fixed* in, fixed* out, std::size_t blocks) const {
+  run(dct256_program.data(), in, out, blocks);
+  // 2/N, raw 8 for N = 256: the product is an arithmetic shift right by 7
+  // of the low 32 bits of eight times the value.
+  const fixed scale(2.0 / block_size);
+  for (std::size_t i = 0; i < blocks * block_size; ++i) out[i] = scale * out[i];
 }
 
-const detail::program_plan& inverse_plan() {
-  static const detail::program_plan plan(idct256_program.data());
-  return plan;
-}
-
-// Runs a stored program through its plan, or word by word should the plan
-// have refused it or the window size not be the 256 the plan assumes.
-void run_stored(const detail::program_plan& plan, const dct256_words& program, fixed* S, fixed* D) {
-  if (plan.usable() && window_size == 256) {
-    plan.run(S, D);
-  } else {
-    interpret(program.data(), S, D);
-  }
-}
-
-}  // namespace
-
-int run_program(const std::int16_t* program, fixed* S, fixed* D) {
-  if (!make_male_cos(window_size)) return 0;
-  interpret(program, S, D);
-  return 1;
-}
-
-int fast_dct256(fixed* S, fixed* D) {
-  if (!make_male_cos(window_size)) return 0;
-  run_stored(forward_plan(), dct256_program, S, D);
-  // 2/N, raw 8 for N = 256: the product is an arithmetic shift right by 7.
-  const fixed scale(2.0 / window_size);
-  const int n = window_size < 256 ? int(window_size) : 256;
-  for (int i = 0; i < n; ++i) D[i] = scale * D[i];
-  return 1;
-}
-
-int fast_idct256(fixed* S, fixed* D) {
-  if (!make_male_cos(window_size)) return 0;
-  run_stored(inverse_plan(), idct256_program, S, D);
-  return 1;
+void fast_dct_pair::inverse(const fixed* in, fixed* out, std::size_t blocks) const {
+  run(idct256_program.data(), in, out, blocks);
 }
 
 }  // namespace zovik

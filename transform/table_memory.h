@@ -1,27 +1,27 @@
-// Where the cosine tables get their memory.
+// Where the transforms' tables get their memory.
 //
-// The tables are zero-filled heap arrays. The two functions are reached
-// through one replaceable pair so that tests can make a chosen allocation fail
-// and check that nothing is leaked; the program never replaces them.
+// The direct transforms allocate their cosine table when they are made, from
+// the table_memory they are given: the heap unless a caller (a test, say)
+// passes one that counts or fails.
 #pragma once
 
 #include <cstddef>
 
-namespace zovik::detail {
+namespace zovik {
 
-struct table_allocator {
-  void* (*allocate)(std::size_t count, std::size_t size);  // zero-filled, as std::calloc
-  void (*release)(void* block);                            // as std::free
+class table_memory {
+ public:
+  // `bytes` zero-filled bytes, or null when there is no memory. Callers
+  // never ask for zero bytes.
+  virtual void* allocate(std::size_t bytes) = 0;
+  // Releases a block from allocate.
+  virtual void release(void* block) = 0;
+
+ protected:
+  ~table_memory() = default;
 };
 
-// std::calloc and std::free unless a test has swapped them.
-extern table_allocator table_memory;
+// std::calloc and std::free. It holds no state.
+table_memory& heap_table_memory();
 
-// A zero-filled array of `count` elements of `size` bytes, or null on
-// failure. An allocation of zero bytes counts as failed.
-void* zeroed_table(std::size_t count, std::size_t size);
-
-// Releases a block from zeroed_table (null is fine).
-void release_table(void* block);
-
-}  // namespace zovik::detail
+}  // namespace zovik

@@ -6,34 +6,32 @@
 // the expected values in the lock tests stay as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "coding/codebooks.h"
 #include "transform/cos_tables.h"
+#include "transform/male_cos.h"
 
 namespace zovik::format_lock {
 
 // cos[j][k] for a window of n samples as raw fixed-point values, row j
 // (sample index) after row, k (coefficient index) within a row.
 inline std::vector<std::int32_t> cos_table_raw(std::uint16_t n) {
-  free_cos(n);  // an existing table would be returned whatever n it was built for
   std::vector<std::int32_t> raw;
-  if (make_cos(n) != 1) return raw;
+  const direct_cos_table table(n, heap_table_memory());
+  if (!table.ok()) return raw;
   for (int j = 0; j < n; ++j)
-    for (int k = 0; k < n; ++k) raw.push_back(cos[j][k].raw);
-  free_cos(n);
+    for (int k = 0; k < n; ++k) raw.push_back(table.at(j, k).raw);
   return raw;
 }
 
 // male_cos[0 .. 4N] for N = 256, raw.
 inline std::vector<std::int32_t> male_cos_raw() {
-  constexpr std::uint16_t n = 256;
-  free_male_cos();
+  constexpr std::size_t n = 256;
   std::vector<std::int32_t> raw;
-  if (make_male_cos(n) != 1) return raw;
-  for (int j = 0; j <= 4 * n; ++j) raw.push_back(male_cos[j].raw);
-  free_male_cos();
+  for (std::size_t j = 0; j <= 4 * n; ++j) raw.push_back(male_cos[j].raw);
   return raw;
 }
 

@@ -1,12 +1,13 @@
 // Writes the raw value of every entry of the cosine tables to standard
-// output, 4 bytes each, least significant first: `cos` for every window size
-// from 1 to 256, then `male_cos`. Builds whose programs must write the same
-// files must print the same bytes.
+// output, 4 bytes each, least significant first: the direct transforms'
+// table for every window size from 1 to 256, then `male_cos`. Builds whose
+// programs must write the same files must print the same bytes.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include "transform/window_state.h"
 #include "transform/cos_tables.h"
+#include "transform/male_cos.h"
 
 namespace {
 
@@ -20,16 +21,13 @@ void put(zovik::fixed value) {
 }  // namespace
 
 int main() {
-  for (std::uint16_t n = 1; n <= 256; ++n) {
-    zovik::window_size = n;
-    if (!zovik::make_cos(n)) return 1;
-    for (std::uint16_t j = 0; j < n; ++j)
-      for (std::uint16_t k = 0; k < n; ++k) put(zovik::cos[j][k]);
-    zovik::free_cos(n);
+  for (int n = 1; n <= 256; ++n) {
+    const zovik::direct_cos_table table(n, zovik::heap_table_memory());
+    if (!table.ok()) return 1;
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) put(table.at(j, k));
   }
-  constexpr std::uint16_t fast_size = 256;
-  if (!zovik::make_male_cos(fast_size)) return 1;
-  for (int j = 0; j <= 4 * fast_size; ++j) put(zovik::male_cos[j]);
-  zovik::free_male_cos();
+  constexpr std::size_t fast_size = 256;
+  for (std::size_t j = 0; j <= 4 * fast_size; ++j) put(zovik::male_cos[j]);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "transform_fixture.h"
@@ -11,16 +12,16 @@
 namespace zovik {
 namespace {
 
-using transform_testing::counting_allocator;
-using cos_tables = transform_testing::transform_test;
+using transform_testing::counting_memory;
 
-std::vector<std::vector<std::int32_t>> cos_rows(int n) {
-  std::vector<std::vector<std::int32_t>> rows;
-  for (int j = 0; j < n; ++j) rows.push_back(transform_testing::raw_values(cos[j], n));
+std::vector<std::vector<std::int32_t>> rows_of(const direct_cos_table& table) {
+  std::vector<std::vector<std::int32_t>> rows(std::size_t(table.size()));
+  for (int j = 0; j < table.size(); ++j)
+    for (int k = 0; k < table.size(); ++k) rows[std::size_t(j)].push_back(table.at(j, k).raw);
   return rows;
 }
 
-TEST_F(cos_tables, SmallWindowSizesHoldTheTruncatedCosines) {
+TEST(DirectCosTable, SmallWindowSizesHoldTheTruncatedCosines) {
   // cos(pi/4) = 0.7071 -> 724; cos(pi/8) = 0.9239 -> 946; cos(3pi/8) = 0.3827 -> 391.
   const std::vector<std::vector<std::vector<std::int32_t>>> expected = {
       {{1024}},
@@ -30,113 +31,88 @@ TEST_F(cos_tables, SmallWindowSizesHoldTheTruncatedCosines) {
        {1024, -391, -724, 946},
        {1024, -946, 724, -391}},
   };
+  counting_memory memory;
   for (const auto& rows : expected) {
-    const int n = int(rows.size());
-    ASSERT_EQ(make_cos(std::uint16_t(n)), 1);
-    EXPECT_EQ(cos_rows(n), rows) << "N = " << n;
-    free_cos(std::uint16_t(n));
+    const direct_cos_table table(int(rows.size()), memory);
+    ASSERT_TRUE(table.ok());
+    EXPECT_EQ(rows_of(table), rows) << "N = " << rows.size();
   }
 }
 
-TEST_F(cos_tables, CosIsARowArrayOfSeparateRows) {
-  ASSERT_EQ(make_cos(255), 1);
-  // The row array and 255 rows of 255 four-byte entries, first in that order.
-  ASSERT_GE(counting_allocator::bytes.size(), 256u);
-  EXPECT_EQ(counting_allocator::bytes[0], 255 * sizeof(fixed*));
-  for (int j = 1; j <= 255; ++j) EXPECT_EQ(counting_allocator::bytes[j], 255 * 4u);
-  for (int j = 0; j < 255; ++j) EXPECT_EQ(cos[j][0].raw, 1024) << j;
+// The library's cosine of the angle evaluated as the table's definition
+// writes it, for every window size: this also settles the entries of
+// exactly 1/2 for N divisible by 3 (N = 3: cos[0][2] and cos[2][2]), whose
+// value the last bit of the double decides.
+TEST(DirectCosTable, EveryEntryIsTheTruncatedLibraryCosine) {
+  constexpr double pi = 3.141592653589793;
+  counting_memory memory;
+  for (int n = 1; n <= 256; ++n) {
+    const direct_cos_table table(n, memory);
+    ASSERT_TRUE(table.ok());
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) {
+        const fixed expected(std::cos(((j * 2.0 + 1) * k * pi) / (n * 2.0)));
+        ASSERT_EQ(table.at(j, k), expected) << "N = " << n << ", j = " << j << ", k = " << k;
+        ASSERT_EQ(direct_cos(n, j, k), expected);
+      }
+  }
 }
 
-TEST_F(cos_tables, MaleCosHoldsOnePeriodAndThreeZeros) {
-  ASSERT_EQ(make_male_cos(256), 1);
-  ASSERT_EQ(counting_allocator::bytes, std::vector<std::size_t>{1028 * 4});
-  // j = 256 and 768 give cosines of about +-6e-17: truncated to 0, not +-1.
-  const struct {
-    int j;
-    std::int32_t raw;
-  } entries[] = {{0, 1024},  {1, 1023},    {128, 724},   {255, 6},    {256, 0},     {257, -6},
-                 {384, -724}, {512, -1024}, {768, 0},     {1024, 1024}, {1025, 0},   {1027, 0}};
-  for (const auto& e : entries) EXPECT_EQ(male_cos[e.j].raw, e.raw) << e.j;
+TEST(DirectCosTable, ColumnZeroIsOne) {
+  counting_memory memory;
+  const direct_cos_table table(255, memory);
+  for (int j = 0; j < 255; ++j) EXPECT_EQ(table.at(j, 0).raw, 1024) << j;
 }
 
-TEST_F(cos_tables, ATableIsBuiltOnceWhateverNTheLaterCallsPass) {
-  ASSERT_EQ(make_cos(4), 1);
-  fixed** const table = cos;
-  const int allocations = counting_allocator::calls;
-  EXPECT_EQ(make_cos(4), 1);
-  EXPECT_EQ(make_cos(200), 1);
-  EXPECT_EQ(cos, table);
-  EXPECT_EQ(counting_allocator::calls, allocations);
-  EXPECT_EQ(cos_rows(4)[1], (std::vector<std::int32_t>{1024, 391, -724, -946}));
-
-  ASSERT_EQ(make_male_cos(256), 1);
-  fixed* const small = male_cos;
-  EXPECT_EQ(make_male_cos(8), 1);
-  EXPECT_EQ(male_cos, small);
-  EXPECT_EQ(male_cos[1].raw, 1023);
+// The two 16-bit copies hold the same entries, row by row and column by
+// column, and zeros after the N entries of each row of either copy.
+TEST(DirectCosTable, BothCopiesHoldTheTableAndZerosAfterIt) {
+  counting_memory memory;
+  for (const int n : {1, 3, 31, 32, 33, 100, 255, 256}) {
+    const direct_cos_table table(n, memory);
+    ASSERT_TRUE(table.ok());
+    const std::size_t stride = table.stride();
+    EXPECT_EQ(stride % direct_cos_table::row_unit, 0u) << n;
+    EXPECT_GE(stride, std::size_t(n));
+    EXPECT_LT(stride, std::size_t(n) + direct_cos_table::row_unit);
+    for (std::size_t a = 0; a < std::size_t(n); ++a)
+      for (std::size_t b = 0; b < stride; ++b) {
+        const bool inside = b < std::size_t(n);
+        const std::int32_t row = table.rows16()[a * stride + b], column = table.columns16()[a * stride + b];
+        ASSERT_EQ(row, inside ? table.at(int(a), int(b)).raw : 0) << "N = " << n << ", row " << a << ", " << b;
+        ASSERT_EQ(column, inside ? table.at(int(b), int(a)).raw : 0) << "N = " << n << ", column " << a << ", " << b;
+      }
+  }
 }
 
-TEST_F(cos_tables, FreeingReleasesEverythingAndAllowsARebuild) {
-  free_cos(4);  // absent: nothing happens
-  EXPECT_EQ(cos, nullptr);
-  ASSERT_EQ(make_cos(2), 1);
-  free_cos(2);
-  EXPECT_EQ(cos, nullptr);
-  EXPECT_EQ(counting_allocator::held, 0);
-  ASSERT_EQ(make_cos(4), 1);
-  EXPECT_EQ(cos[3][1].raw, -946);
-  free_cos(4);
-  free_male_cos();  // absent: nothing happens
-  ASSERT_EQ(make_male_cos(256), 1);
-  free_male_cos();
-  EXPECT_EQ(male_cos, nullptr);
-  EXPECT_EQ(counting_allocator::held, 0);
+// 261,120 bytes for N = 255: two 16-bit copies of 255 rows padded to 256
+// entries, about what one table of 4-byte entries takes (260,100), in one
+// request, released with the table.
+TEST(DirectCosTable, TakesOneAllocationForBothCopies) {
+  counting_memory memory;
+  {
+    const direct_cos_table table(255, memory);
+    ASSERT_TRUE(table.ok());
+    EXPECT_EQ(memory.requests, std::vector<std::size_t>{2 * 255 * 256 * sizeof(std::int16_t)});
+    EXPECT_EQ(memory.held, 1);
+  }
+  EXPECT_EQ(memory.held, 0);
 }
 
-// Fails allocation number `fail_at` of make_cos(n) and checks the aftermath.
-void expect_failed_cos_build(std::uint16_t n, int fail_at) {
-  counting_allocator::calls = 0;
-  counting_allocator::fail_at = fail_at;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(make_cos(n), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No memory for cos[].\n");
-  EXPECT_EQ(cos, nullptr);
-  EXPECT_EQ(counting_allocator::held, 0) << "allocation " << fail_at << " of N = " << n;
+TEST(DirectCosTable, WithoutMemoryItIsEmptyAndHoldsNothing) {
+  counting_memory memory;
+  memory.fail_at = 1;
+  const direct_cos_table table(8, memory);
+  EXPECT_FALSE(table.ok());
+  EXPECT_EQ(memory.held, 0);
 }
 
-TEST_F(cos_tables, AFailedAllocationReleasesWhatWasBuilt) {
-  // The row array, the first row, a middle row and the last row.
-  for (int fail_at : {1, 2, 4, 9}) expect_failed_cos_build(8, fail_at);
-  // Whichever allocation fails, a later call starts again and succeeds.
-  counting_allocator::fail_at = 0;
-  ASSERT_EQ(make_cos(8), 1);
-  EXPECT_EQ(cos[0][4].raw, 724);
-}
-
-TEST_F(cos_tables, EveryAllocationOfCosCanFail) {
-  // Count the allocations of a successful build, then fail each in turn.
-  ASSERT_EQ(make_cos(5), 1);
-  const int allocations = counting_allocator::calls;
-  free_cos(5);
-  for (int fail_at = 1; fail_at <= allocations; ++fail_at) expect_failed_cos_build(5, fail_at);
-}
-
-TEST_F(cos_tables, AnAllocationOfZeroBytesCountsAsFailed) {
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(make_cos(0), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No memory for cos[].\n");
-  EXPECT_EQ(cos, nullptr);
-  EXPECT_EQ(counting_allocator::calls, 0);
-}
-
-TEST_F(cos_tables, AFailedMaleCosLeavesItAbsentUntilTheNextCall) {
-  counting_allocator::fail_at = 1;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(make_male_cos(256), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No memory for male_cos[].\n");
-  EXPECT_EQ(male_cos, nullptr);
-  EXPECT_EQ(make_male_cos(256), 1);
-  EXPECT_EQ(male_cos[384].raw, -724);
+// A window size of 0 would be an allocation of zero bytes, which counts as
+// failed; nothing is asked of the memory.
+TEST(DirectCosTable, WindowSizesOutsideOneTo256AreRefused) {
+  counting_memory memory;
+  for (const int n : {0, -1, 257, 65535}) EXPECT_FALSE(direct_cos_table(n, memory).ok()) << n;
+  EXPECT_TRUE(memory.requests.empty());
 }
 
 }  // namespace

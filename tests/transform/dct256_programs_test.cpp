@@ -82,7 +82,35 @@ TEST_P(programs, HaveTheirSizeAndCountOfEachCode) {
   EXPECT_NE(closing, op_sync_range);
 }
 
+TEST_P(programs, AreRunnableWithoutChecks) { EXPECT_TRUE(is_runnable(GetParam()->data(), GetParam()->size())); }
+
 INSTANTIATE_TEST_SUITE_P(BothDirections, programs, ::testing::Values(&dct256_program, &idct256_program));
+
+// One fault each: the batched interpreters would read or write outside
+// their arrays, or run on past the words.
+TEST(RunnablePrograms, RefuseWhatTheBatchedInterpretersCannotRun) {
+  const struct {
+    const char* fault;
+    std::vector<std::int16_t> words;
+    bool runnable;
+  } cases[] = {
+      {"every code, in range", {1, 255, 2, 0, 255, 3, 1, 2, 3, 4, 3, 2, 1, 8, 0, 1, 2, 0, 1027, 10, 11, 0, 255, 0}, true},
+      {"an empty range names nothing", {11, 300, -5, 0}, true},
+      {"ends at a negative code", {1, 0, -3}, true},
+      {"an empty program", {0}, true},
+      {"a destination past the arrays", {1, 256, 0}, false},
+      {"a negative source", {2, 0, -1, 0}, false},
+      {"a second source past the arrays", {3, 0, 1, 256, 0}, false},
+      {"a cosine past male_cos", {8, 0, 1, 2, 1028, 1, 0}, false},
+      {"a negative cosine", {8, 0, 1, 2, 1, -1, 0}, false},
+      {"a range past the arrays", {11, 0, 256, 0}, false},
+      {"a range starting below the arrays", {11, -1, 3, 0}, false},
+      {"an invalid code", {1, 0, 5, 0}, false},
+      {"no end word", {1, 0, 1, 1}, false},
+      {"operands cut off", {3, 0, 1}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_runnable(c.words.data(), c.words.size()), c.runnable) << c.fault;
+}
 
 TEST(ForwardProgram, FirstPassSplitsAllEntriesIntoSumsAndMirroredDifferences) {
   const pass first = parse(dct256_program).passes[0];

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "transform/cos_tables.h"
+#include "transform/direct_reference.h"
+#include "transform/transform_batch.h"
 #include "transform_fixture.h"
 
 namespace zovik {
@@ -17,7 +17,18 @@ namespace {
 
 using transform_testing::raw_block;
 using transform_testing::raw_values;
-using direct_dct_test = transform_testing::transform_test;
+
+std::vector<fixed> forward(const direct_dct_pair& pair, const std::vector<fixed>& x) {
+  std::vector<fixed> X(x.size(), fixed::from_raw(-7));
+  pair.forward(x.data(), X.data(), x.size() / std::size_t(pair.size()));
+  return X;
+}
+
+std::vector<fixed> inverse(const direct_dct_pair& pair, const std::vector<fixed>& X) {
+  std::vector<fixed> x(X.size(), fixed::from_raw(-7));
+  pair.inverse(X.data(), x.data(), X.size() / std::size_t(pair.size()));
+  return x;
+}
 
 struct block_case {
   std::vector<std::int32_t> samples, coefficients, back;  // raw values
@@ -29,7 +40,7 @@ struct block_case {
 // constant -8, each column i >= 1 pairs every cosine with its negative, and
 // floor(-y) + floor(y) = -1 for the non-integer products y, so each such sum
 // is -2 and trunc(2 * -2 / 4) = -1 where exact arithmetic gives 0.
-TEST_F(direct_dct_test, SmallBlocksGiveTheWorkedValues) {
+TEST(DirectDct, SmallBlocksGiveTheWorkedValues) {
   const block_case cases[] = {
       {{512}, {512}, {512}},
       {{1024, 0}, {512, 724}, {1023, 0}},
@@ -39,62 +50,46 @@ TEST_F(direct_dct_test, SmallBlocksGiveTheWorkedValues) {
   };
   for (const auto& c : cases) {
     const auto n = c.samples.size();
-    use_window_size(std::uint16_t(n));
+    const direct_dct_pair pair(static_cast<int>(n));
+    ASSERT_TRUE(pair.ok());
     const auto x = raw_block(c.samples);
-    std::vector<fixed> X(n), back(n);
-    ASSERT_EQ(direct_dct(x.data(), X.data()), 1);
+    const auto X = forward(pair, x);
     EXPECT_EQ(raw_values(X.data(), n), c.coefficients) << "forward, N = " << n;
-    ASSERT_EQ(direct_idct(X.data(), back.data()), 1);
-    EXPECT_EQ(raw_values(back.data(), n), c.back) << "inverse, N = " << n;
+    EXPECT_EQ(raw_values(inverse(pair, X).data(), n), c.back) << "inverse, N = " << n;
     EXPECT_EQ(raw_values(x.data(), n), c.samples) << "input changed";
   }
 }
 
-TEST_F(direct_dct_test, AZeroBlockStaysZeroBothWays) {
-  for (std::uint16_t n : {1, 3, 16, 255, 256}) {
-    use_window_size(n);
-    const std::vector<fixed> zero(n, fixed(0));
-    std::vector<fixed> out(n, fixed::from_raw(99));
-    ASSERT_EQ(direct_dct(zero.data(), out.data()), 1);
-    EXPECT_EQ(out, zero) << "forward, N = " << n;
-    std::fill(out.begin(), out.end(), fixed::from_raw(99));
-    ASSERT_EQ(direct_idct(zero.data(), out.data()), 1);
-    EXPECT_EQ(out, zero) << "inverse, N = " << n;
+TEST(DirectDct, AZeroBlockStaysZeroBothWays) {
+  for (const int n : {1, 3, 16, 255, 256}) {
+    const direct_dct_pair pair(n);
+    const std::vector<fixed> zero(std::size_t(n), fixed(0));
+    EXPECT_EQ(forward(pair, zero), zero) << "forward, N = " << n;
+    EXPECT_EQ(inverse(pair, zero), zero) << "inverse, N = " << n;
   }
 }
 
-TEST_F(direct_dct_test, WindowSize256GivesTheMeanAsFirstCoefficient) {
-  use_window_size(256);
-  const std::vector<fixed> x(256, fixed::from_raw(1016));
-  std::vector<fixed> X(256);
-  ASSERT_EQ(direct_dct(x.data(), X.data()), 1);
-  EXPECT_EQ(X[0].raw, 1016);
+TEST(DirectDct, WindowSize256GivesTheMeanAsFirstCoefficient) {
+  const direct_dct_pair pair(256);
+  EXPECT_EQ(forward(pair, std::vector<fixed>(256, fixed::from_raw(1016)))[0].raw, 1016);
 }
 
-TEST_F(direct_dct_test, TheTableIsBuiltOnlyByTheFirstCall) {
-  use_window_size(8);
-  std::mt19937 rng(1);
-  const auto x = transform_testing::random_samples(rng, 8);
-  std::vector<fixed> X(8), again(8), back(8);
-  ASSERT_EQ(direct_dct(x.data(), X.data()), 1);
-  const int allocations = transform_testing::counting_allocator::calls;
-  ASSERT_EQ(direct_dct(x.data(), again.data()), 1);
-  ASSERT_EQ(direct_idct(X.data(), back.data()), 1);
-  EXPECT_EQ(transform_testing::counting_allocator::calls, allocations);
-  EXPECT_EQ(again, X);
-}
-
-TEST_F(direct_dct_test, NoTableMeansNoTransform) {
-  use_window_size(4);
-  transform_testing::counting_allocator::fail_at = 1;
+TEST(DirectDct, WithoutItsTableAPairTransformsNothing) {
+  transform_testing::counting_memory memory;
+  memory.fail_at = 1;
+  const direct_dct_pair pair(4, widest_simd_path(), memory);
+  EXPECT_FALSE(pair.ok());
+  EXPECT_EQ(memory.held, 0);
   const auto x = raw_block({1, 2, 3, 4});
-  auto out = raw_block({7, 7, 7, 7});
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(direct_dct(x.data(), out.data()), 0);
-  transform_testing::counting_allocator::calls = 0;
-  EXPECT_EQ(direct_idct(x.data(), out.data()), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No memory for cos[].\nNo memory for cos[].\n");
-  EXPECT_EQ(raw_values(out.data(), 4), (std::vector<std::int32_t>{7, 7, 7, 7}));
+  EXPECT_EQ(raw_values(forward(pair, x).data(), 4), (std::vector<std::int32_t>{-7, -7, -7, -7}));
+  EXPECT_EQ(raw_values(inverse(pair, x).data(), 4), (std::vector<std::int32_t>{-7, -7, -7, -7}));
+}
+
+TEST(DirectDct, ReleasesItsTable) {
+  transform_testing::counting_memory memory;
+  { const direct_dct_pair pair(17, widest_simd_path(), memory); }
+  EXPECT_EQ(memory.requests.size(), 1u);
+  EXPECT_EQ(memory.held, 0);
 }
 
 // Accuracy against the exact transforms, with bounds derived from the
@@ -108,17 +103,17 @@ TEST_F(direct_dct_test, NoTableMeansNoTransform) {
 // its sum is exact and trunc(S / N) is within 1.
 constexpr double forward_low = -5, forward_high = 3;
 
-class direct_accuracy : public transform_testing::transform_test,
-                        public ::testing::WithParamInterface<int> {};
+class direct_accuracy : public ::testing::TestWithParam<int> {
+ protected:
+  const int n = GetParam();
+  const direct_dct_pair pair{n};
+};
 
 TEST_P(direct_accuracy, ForwardStaysWithinItsRoundingBound) {
-  const int n = GetParam();
-  use_window_size(std::uint16_t(n));
   std::mt19937 rng(n);
   for (int block = 0; block < 20; ++block) {
-    const auto x = transform_testing::random_samples(rng, n);
-    std::vector<fixed> X(n);
-    ASSERT_EQ(direct_dct(x.data(), X.data()), 1);
+    const auto x = transform_testing::random_samples(rng, std::size_t(n));
+    const auto X = forward(pair, x);
     const auto exact = transform_testing::reference_dct(x);
     EXPECT_LT(std::abs(X[0].raw - exact[0]), 1.0);
     for (int i = 1; i < n; ++i) {
@@ -136,17 +131,15 @@ TEST_P(direct_accuracy, ForwardStaysWithinItsRoundingBound) {
 constexpr double slack = 1e-6;
 
 TEST_P(direct_accuracy, InverseStaysWithinItsRoundingBound) {
-  const int n = GetParam();
-  use_window_size(std::uint16_t(n));
   std::mt19937 rng(n + 1000);
   std::uniform_int_distribution<int> coefficient(-1024, 1024);
   for (int block = 0; block < 20; ++block) {
-    std::vector<fixed> X(n), x(n);
+    std::vector<fixed> X(static_cast<std::size_t>(n));
     for (auto& c : X) c = fixed::from_raw(block % 2 ? coefficient(rng) : coefficient(rng) / 64 * 8);
     double E = 0;
     int Z = 0;
     for (int i = 1; i < n; ++i) E += std::abs(X[i].raw) / 1024.0, Z += X[i].raw != 0;
-    ASSERT_EQ(direct_idct(X.data(), x.data()), 1);
+    const auto x = inverse(pair, X);
     const auto exact = transform_testing::reference_idct(X);
     for (int k = 0; k < n; ++k) {
       EXPECT_GE(x[k].raw - exact[k], -Z - E - slack) << "k = " << k;
@@ -160,14 +153,11 @@ TEST_P(direct_accuracy, InverseStaysWithinItsRoundingBound) {
 // inverse, sum e[i] cos((2k+1) i pi / 2N), where |e[0]| < 1 and e[i] lies in
 // (-5, 3).
 TEST_P(direct_accuracy, RoundTripStaysWithinTheSumOfBothBounds) {
-  const int n = GetParam();
-  use_window_size(std::uint16_t(n));
   std::mt19937 rng(n + 2000);
   for (int block = 0; block < 20; ++block) {
-    const auto x = transform_testing::random_samples(rng, n);
-    std::vector<fixed> X(n), back(n);
-    ASSERT_EQ(direct_dct(x.data(), X.data()), 1);
-    ASSERT_EQ(direct_idct(X.data(), back.data()), 1);
+    const auto x = transform_testing::random_samples(rng, std::size_t(n));
+    const auto X = forward(pair, x);
+    const auto back = inverse(pair, X);
     double E = 0;
     int Z = 0;
     for (int i = 1; i < n; ++i) E += std::abs(X[i].raw) / 1024.0, Z += X[i].raw != 0;
@@ -180,64 +170,87 @@ TEST_P(direct_accuracy, RoundTripStaysWithinTheSumOfBothBounds) {
   }
 }
 
-// The sums written out plainly, as the transforms define them, over the
-// public table and with the fixed operators: the transforms may arrange
-// their loops for speed, but every value must come out the same.
-std::vector<fixed> plain_dct(const std::vector<fixed>& x) {
-  const int n = int(x.size());
-  std::vector<fixed> X(n);
-  for (int i = 0; i < n; ++i) {
-    fixed acc(0.0);
-    for (int k = 0; k < n; ++k) acc += x[k] * cos[k][i];
-    X[i] = (fixed_two * acc) / fixed(n);
-  }
-  X[0] = X[0] / fixed_two;
+INSTANTIATE_TEST_SUITE_P(WindowSizes, direct_accuracy, ::testing::Values(1, 2, 3, 4, 5, 8, 17, 64, 136, 255));
+
+// The plain one-block sums of direct_reference.h, as vectors.
+std::vector<fixed> plain_dct(const direct_cos_table& cos, const fixed* x) {
+  std::vector<fixed> X(static_cast<std::size_t>(cos.size()));
+  plain_direct_dct(cos, x, X.data());
   return X;
 }
 
-std::vector<fixed> plain_idct(const std::vector<fixed>& X) {
-  const int n = int(X.size());
-  std::vector<fixed> x(n, fixed(0.0));
-  for (int i = 0; i < n; ++i) {
-    if (X[i] == fixed(0)) continue;
-    for (int k = 0; k < n; ++k) x[k] += X[i] * cos[k][i];
-  }
+std::vector<fixed> plain_idct(const direct_cos_table& cos, const fixed* X) {
+  std::vector<fixed> x(static_cast<std::size_t>(cos.size()));
+  plain_direct_idct(cos, X, x.data());
   return x;
 }
 
-// Values of every size the transforms treat differently: 16-bit blocks, a
-// block with one value beyond 16 bits, values whose products and sums wrap,
-// and sparse blocks (a few non-zero values).
-std::vector<fixed> mixed_block(std::mt19937& rng, int n, int kind) {
-  std::uniform_int_distribution<std::int32_t> small(-32768, 32767), any(INT32_MIN, INT32_MAX);
-  std::vector<fixed> v(n, fixed(0));
-  for (int k = 0; k < n; ++k) {
-    switch (kind) {
-      case 0: v[k] = fixed::from_raw(small(rng)); break;
-      case 1: v[k] = fixed::from_raw(k == n / 2 ? 32768 : small(rng)); break;
-      case 2: v[k] = fixed::from_raw(any(rng)); break;
-      case 3: v[k] = fixed::from_raw(k % 7 == 3 ? small(rng) : 0); break;
-    }
-  }
-  return v;
+struct path_and_size {
+  simd_path path;
+  int n;
+};
+
+std::vector<path_and_size> paths_and_sizes() {
+  std::vector<path_and_size> cases;
+  for (const simd_path path : transform_testing::paths_here())
+    for (const int n : {1, 2, 3, 7, 31, 32, 33, 64, 136, 255, 256}) cases.push_back({path, n});
+  return cases;
 }
 
-TEST_P(direct_accuracy, EveryValueIsTheSumOfItsRoundedProducts) {
-  const int n = GetParam();
-  use_window_size(std::uint16_t(n));
-  ASSERT_EQ(make_cos(std::uint16_t(n)), 1);
-  std::mt19937 rng(n + 3000);
-  for (int kind = 0; kind < 4; ++kind) {
-    const auto v = mixed_block(rng, n, kind);
-    std::vector<fixed> out(n);
-    ASSERT_EQ(direct_dct(v.data(), out.data()), 1);
-    EXPECT_EQ(out, plain_dct(v)) << "forward, kind " << kind;
-    ASSERT_EQ(direct_idct(v.data(), out.data()), 1);
-    EXPECT_EQ(out, plain_idct(v)) << "inverse, kind " << kind;
+class direct_batches : public ::testing::TestWithParam<path_and_size> {
+ protected:
+  const int n = GetParam().n;
+  const direct_dct_pair pair{n, GetParam().path};
+};
+
+// A batch of blocks of 16-bit values goes one way through the kernels, a
+// batch holding any wider value the other: the first batch below has only
+// 16-bit values, the second a block of 32-bit values among them, and the
+// third, partial, 16-bit values again; each of the kinds also runs on its
+// own.
+TEST_P(direct_batches, EveryValueIsTheSumOfItsRoundedProducts) {
+  ASSERT_TRUE(pair.ok());
+  ASSERT_EQ(pair.path(), GetParam().path);
+  std::mt19937 rng(std::uint32_t(n) + 3000);
+  using transform_testing::value_kind;
+  const value_kind narrow[] = {value_kind::samples, value_kind::small, value_kind::sparse};
+  std::vector<fixed> in;
+  const std::size_t blocks = 2 * transform_batch + 3;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const bool wide = b == transform_batch + 5;
+    const auto block = transform_testing::random_values(rng, std::size_t(n), wide ? value_kind::any : narrow[b % 3]);
+    in.insert(in.end(), block.begin(), block.end());
+  }
+  for (const value_kind kind : transform_testing::all_value_kinds) {
+    const auto block = transform_testing::random_values(rng, std::size_t(n), kind);
+    in.insert(in.end(), block.begin(), block.end());
+  }
+  const auto X = forward(pair, in), x = inverse(pair, in);
+  for (std::size_t b = 0; b < in.size() / std::size_t(n); ++b) {
+    const fixed* const block = in.data() + b * std::size_t(n);
+    const std::vector<fixed> got_X(X.begin() + long(b) * n, X.begin() + long(b + 1) * n);
+    const std::vector<fixed> got_x(x.begin() + long(b) * n, x.begin() + long(b + 1) * n);
+    EXPECT_EQ(got_X, plain_dct(pair.table(), block)) << "forward, block " << b;
+    EXPECT_EQ(got_x, plain_idct(pair.table(), block)) << "inverse, block " << b;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, direct_accuracy, ::testing::Values(1, 2, 3, 4, 5, 8, 17, 64, 136, 255));
+TEST_P(direct_batches, TransformsInPlace) {
+  std::mt19937 rng(std::uint32_t(n) + 4000);
+  const std::size_t blocks = transform_batch + 2;
+  const auto in = transform_testing::random_values(rng, std::size_t(n) * blocks, transform_testing::value_kind::samples);
+  auto X = in;
+  pair.forward(X.data(), X.data(), blocks);
+  EXPECT_EQ(X, forward(pair, in));
+  auto x = in;
+  pair.inverse(x.data(), x.data(), blocks);
+  EXPECT_EQ(x, inverse(pair, in));
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsAndSizes, direct_batches, ::testing::ValuesIn(paths_and_sizes()),
+                         [](const auto& info) {
+                           return std::string(name_of(info.param.path)) + "_" + std::to_string(info.param.n);
+                         });
 
 }  // namespace
 }  // namespace zovik

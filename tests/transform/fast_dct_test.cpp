@@ -6,224 +6,161 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "transform/cos_tables.h"
+#include "transform/dct256_programs.h"
 #include "transform/direct_dct.h"
-#include "transform/program_plan.h"
+#include "transform/male_cos.h"
+#include "transform/program_interpreter.h"
+#include "transform/transform_batch.h"
 #include "transform_fixture.h"
 
 namespace zovik {
 namespace {
 
+using transform_testing::paths_here;
 using transform_testing::raw_values;
-
-class fast_dct_test : public transform_testing::transform_test {
- protected:
-  void SetUp() override {
-    transform_test::SetUp();
-    use_window_size(256);
-  }
-  std::vector<fixed> S = std::vector<fixed>(256, fixed(0));
-  std::vector<fixed> D = std::vector<fixed>(256, fixed(0));
-};
 
 std::vector<fixed> constant(std::int32_t raw) { return std::vector<fixed>(256, fixed::from_raw(raw)); }
 
-int bitrev8(int i) {
-  int r = 0;
-  for (int b = 0; b < 8; ++b) r |= ((i >> b) & 1) << (7 - b);
-  return r;
+std::vector<fixed> forward(const fast_dct_pair& pair, const std::vector<fixed>& x) {
+  std::vector<fixed> X(x.size(), fixed::from_raw(-7));
+  pair.forward(x.data(), X.data(), x.size() / 256);
+  return X;
 }
 
-TEST_F(fast_dct_test, AZeroBlockStaysZeroBothWays) {
-  D = constant(5);
-  ASSERT_EQ(fast_dct256(S.data(), D.data()), 1);
-  EXPECT_EQ(D, constant(0));
-  S = constant(0);
-  D = constant(5);
-  ASSERT_EQ(fast_idct256(S.data(), D.data()), 1);
-  EXPECT_EQ(D, constant(0));
+std::vector<fixed> inverse(const fast_dct_pair& pair, const std::vector<fixed>& X) {
+  std::vector<fixed> x(X.size(), fixed::from_raw(-7));
+  pair.inverse(X.data(), x.data(), X.size() / 256);
+  return x;
+}
+
+// The worked values hold on every path.
+class fast_pair : public ::testing::TestWithParam<simd_path> {
+ protected:
+  const fast_dct_pair pair{GetParam()};
+};
+
+TEST_P(fast_pair, RunsOnThePathItWasMadeFor) { EXPECT_EQ(pair.path(), GetParam()); }
+
+TEST_P(fast_pair, AZeroBlockStaysZeroBothWays) {
+  EXPECT_EQ(forward(pair, constant(0)), constant(0));
+  EXPECT_EQ(inverse(pair, constant(0)), constant(0));
 }
 
 // The unscaled first coefficient is cos(pi/4) * 256 * value; the scaling
 // shifts right by 7: 0.7071 * 256 * 1016 / 128 = 1436.8, -1448.2 for -1024
 // (rounded down through the flowgraph's own truncations).
-TEST_F(fast_dct_test, AConstantBlockHasOnlyAFirstCoefficient) {
+TEST_P(fast_pair, AConstantBlockHasOnlyAFirstCoefficient) {
   const struct {
     std::int32_t value, first;
   } cases[] = {{1016, 1436}, {-1024, -1448}};
   for (const auto& c : cases) {
-    S = constant(c.value);
-    ASSERT_EQ(fast_dct256(S.data(), D.data()), 1);
-    EXPECT_EQ(D[0].raw, c.first) << c.value;
-    for (int i = 1; i < 256; ++i) EXPECT_EQ(D[i].raw, 0) << "value " << c.value << ", i = " << i;
+    auto expected = constant(0);
+    expected[0] = fixed::from_raw(c.first);
+    EXPECT_EQ(forward(pair, constant(c.value)), expected) << c.value;
   }
 }
 
-TEST_F(fast_dct_test, AnImpulseGivesTheWorkedCoefficients) {
-  S[0] = fixed(1);
-  ASSERT_EQ(fast_dct256(S.data(), D.data()), 1);
+TEST_P(fast_pair, AnImpulseGivesTheWorkedCoefficients) {
+  auto impulse = constant(0);
+  impulse[0] = fixed(1);
+  const auto X = forward(pair, impulse);
   const struct {
     int i;
     std::int32_t raw;
   } expected[] = {{0, 5}, {1, 7}, {2, 7}, {64, 7}, {128, 5}, {192, 3}, {254, 0}, {255, 0}};
-  for (const auto& e : expected) EXPECT_EQ(D[e.i].raw, e.raw) << "coefficient " << e.i;
-
-  // The direct transform agrees except for the weight of coefficient 0.
-  std::vector<fixed> impulse(256, fixed(0)), X(256);
-  impulse[0] = fixed(1);
-  ASSERT_EQ(direct_dct(impulse.data(), X.data()), 1);
-  EXPECT_EQ(X[0].raw, 4);
-  for (const auto& e : expected)
-    if (e.i != 0) {
-      EXPECT_EQ(X[e.i].raw, e.raw) << "direct coefficient " << e.i;
-    }
+  for (const auto& e : expected) EXPECT_EQ(X[e.i].raw, e.raw) << "coefficient " << e.i;
 }
 
-TEST_F(fast_dct_test, TheInverseOfSingleCoefficientsGivesTheWorkedSamples) {
-  S[0] = fixed(1);
-  ASSERT_EQ(fast_idct256(S.data(), D.data()), 1);
-  EXPECT_EQ(D, constant(724));  // cos(pi/4) * 1024 with the table's 724
+TEST_P(fast_pair, TheInverseOfSingleCoefficientsGivesTheWorkedSamples) {
+  auto X = constant(0);
+  X[0] = fixed(1);
+  EXPECT_EQ(inverse(pair, X), constant(724));  // cos(pi/4) * 1024 with the table's 724
 
-  S = constant(0);
-  S[1] = fixed(1);
-  ASSERT_EQ(fast_idct256(S.data(), D.data()), 1);
+  X = constant(0);
+  X[1] = fixed(1);
+  const auto x = inverse(pair, X);
   const std::vector<std::int32_t> head = {1023, 1022, 1020, 1021, 1020, 1018};
   const std::vector<std::int32_t> tail = {-1020, -1022, -1023};
-  EXPECT_EQ(raw_values(D.data(), 6), head);
-  EXPECT_EQ(raw_values(D.data() + 253, 3), tail);
-
-  // direct_idct adds the first coefficient with weight 1.
-  std::vector<fixed> X(256, fixed(0)), x(256);
-  X[0] = fixed(1);
-  ASSERT_EQ(direct_idct(X.data(), x.data()), 1);
-  EXPECT_EQ(x, constant(1024));
+  EXPECT_EQ(raw_values(x.data(), 6), head);
+  EXPECT_EQ(raw_values(x.data() + 253, 3), tail);
 }
 
-TEST_F(fast_dct_test, ForwardLeavesTheUnscaledCoefficientsInBitReversedOrder) {
-  std::mt19937 rng(7);
-  S = transform_testing::random_samples(rng, 256);
-  ASSERT_EQ(fast_dct256(S.data(), D.data()), 1);
-  // D[bitrev(i)] = fixed(2/256) * S[i], raw 8 times S[i] shifted right by 10.
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(D[bitrev8(i)].raw, S[i].raw >> 7) << i;
+// The word interpreter on one block, with D holding anything at the start
+// (the stored programs write every entry before they read it back), and the
+// forward transform's scaling by fixed(2/256).
+std::vector<fixed> reference(const dct256_words& program, const std::vector<fixed>& block, std::mt19937& rng) {
+  auto S = block;
+  auto D = transform_testing::random_values(rng, 256, transform_testing::value_kind::any);
+  EXPECT_TRUE(interpret_program(program.data(), S.data(), D.data()).empty());
+  if (&program == &dct256_program)
+    for (auto& d : D) d = fixed(2.0 / 256) * d;
+  return D;
 }
 
-TEST_F(fast_dct_test, InverseLeavesWhatTheLastSplitCombines) {
-  std::mt19937 rng(8);
-  S = transform_testing::random_samples(rng, 256);
-  ASSERT_EQ(fast_idct256(S.data(), D.data()), 1);
-  for (int i = 0; i < 128; ++i) EXPECT_EQ(D[i].raw, S[i].raw + S[255 - i].raw) << i;
-  for (int i = 128; i < 256; ++i) EXPECT_EQ(D[i].raw, S[255 - i].raw - S[i].raw) << i;
-}
-
-TEST_F(fast_dct_test, NoTableMeansNoTransform) {
-  transform_testing::counting_allocator::fail_at = 1;
-  S = constant(3);
-  D = constant(9);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(fast_dct256(S.data(), D.data()), 0);
-  transform_testing::counting_allocator::calls = 0;
-  EXPECT_EQ(fast_idct256(S.data(), D.data()), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "No memory for male_cos[].\nNo memory for male_cos[].\n");
-  EXPECT_EQ(S, constant(3));
-  EXPECT_EQ(D, constant(9));
-}
-
-// Hand-made programs, each with the D it must leave (D starts as -1s, S as
-// 0, 100, 200, ...). male_cos[256] = 0, [512] = -1024, [1] = 1023.
-struct tiny_program {
-  const char* name;
-  std::vector<std::int16_t> words;
-  std::vector<std::int32_t> D;  // entries 0 to 3
-  std::string message;
-};
-
-TEST_F(fast_dct_test, TheInterpreterRunsEachOperationAsWritten) {
-  const tiny_program cases[] = {
-      {"copy", {1, 2, 0}, {-1, -1, 200, -1}, ""},
-      {"move", {2, 0, 3, 0}, {300, -1, -1, -1}, ""},
-      {"add and sub", {3, 0, 1, 2, 4, 1, 1, 2, 0}, {300, -100, -1, -1}, ""},
-      // -1024 * 100 / 1024 = -100; 1023 * 200 / 1024 = 199.8, down to 199
-      {"rotate", {8, 3, 1, 2, 512, 1, 0}, {-1, -1, -1, -100 + 199}, ""},
-      // -1024 * 100 = -102400 exactly; 1023 * -100 = -99.9 rounds down to -100
-      {"rotate rounds down", {4, 0, 0, 1, 11, 0, 0, 8, 1, 0, 0, 512, 1, 0}, {-100, 100 - 100, -1, -1}, ""},
-      // 1023 * 100 / 1024 = 99.9 and 1023 * 200 / 1024 = 199.8, both rounded down
-      {"rotate rounds both products down", {8, 3, 1, 2, 1, 1, 0}, {-1, -1, -1, 99 + 199}, ""},
-      // D0 = 0 - 700; then 1023 * -700 / 1024 = -699.3 twice, each down to -700
-      {"negative products round toward minus infinity",
-       {4, 0, 0, 7, 11, 0, 0, 8, 1, 0, 0, 1, 1, 0},
-       {-700, -1400, -1, -1},
-       ""},
-      {"sync range then read back", {3, 0, 1, 2, 11, 0, 0, 2, 1, 0, 0}, {300, 300, -1, -1}, ""},
-      {"empty range copies nothing", {3, 0, 1, 2, 11, 1, 0, 2, 1, 0, 0}, {300, 0, -1, -1}, ""},
-      {"sync all", {3, 3, 1, 2, 10, 2, 0, 3, 0}, {300, -1, -1, 300}, ""},
-      {"a negative code ends", {1, 1, -7, 1, 2, 0}, {-1, 100, -1, -1}, ""},
-      {"invalid codes", {5, 1, 3, 12, 0},
-       {-1, -1, -1, 300},
-       "Internal error: bad op-code: 5\nInternal error: bad op-code: 12\n"},
-      {"every invalid code", {6, 7, 9, 32767, 0},
-       {-1, -1, -1, -1},
-       "Internal error: bad op-code: 6\nInternal error: bad op-code: 7\n"
-       "Internal error: bad op-code: 9\nInternal error: bad op-code: 32767\n"},
-  };
-  for (const auto& c : cases) {
-    for (int i = 0; i < 256; ++i) S[i] = fixed::from_raw(100 * i), D[i] = fixed::from_raw(-1);
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(run_program(c.words.data(), S.data(), D.data()), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << c.name;
-    EXPECT_EQ(raw_values(D.data(), 4), c.D) << c.name;
-
-    // The decoded plan, which the fast transforms run, does the same.
-    for (int i = 0; i < 256; ++i) S[i] = fixed::from_raw(100 * i), D[i] = fixed::from_raw(-1);
-    const detail::program_plan plan(c.words.data());
-    ASSERT_TRUE(plan.usable());
-    ::testing::internal::CaptureStderr();
-    plan.run(S.data(), D.data());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << "plan: " << c.name;
-    EXPECT_EQ(raw_values(D.data(), 4), c.D) << "plan: " << c.name;
-  }
-}
-
-// A pass that writes one entry twice: the later write must win, so the plan
-// may not gather the two writes' codes out of order.
-TEST_F(fast_dct_test, APlanKeepsTheOrderOfWritesToOneEntry) {
-  const std::vector<std::int16_t> words = {3, 0, 1, 2, 1, 0, 4, 1, 2, 1, 2, 1, 2, 0};
-  // add D0 = 300, copy D0 = 0 (wins), sub D1 = 100, move D1 = S2 = 200 (wins)
-  for (int i = 0; i < 256; ++i) S[i] = fixed::from_raw(100 * i);
-  const detail::program_plan plan(words.data());
-  plan.run(S.data(), D.data());
-  EXPECT_EQ(raw_values(D.data(), 2), (std::vector<std::int32_t>{0, 200}));
-}
-
-// The fast transforms run the stored programs through their plans; the
-// word-by-word interpreter must leave both arrays exactly alike, also for
-// values far outside the sample range whose sums and products wrap.
-TEST_F(fast_dct_test, PlansAndTheWordInterpreterAgree) {
+// Blocks of every kind, in counts that leave lanes empty, fill them, and
+// run over into further groups; each block must come out exactly as the
+// word interpreter leaves it, also where sums and products wrap.
+TEST_P(fast_pair, EveryBlockOfABatchIsWhatTheWordInterpreterGives) {
   std::mt19937 rng(9);
-  std::uniform_int_distribution<std::int32_t> small(-(1 << 20), 1 << 20);
-  std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
-  const std::int32_t extremes[] = {INT32_MIN, INT32_MAX, -1, 1, 1 << 21, -(1 << 21)};
-  for (const auto* program : {&dct256_program, &idct256_program}) {
-    ASSERT_TRUE(detail::program_plan(program->data()).usable());
-    for (int block = 0; block < 12; ++block) {
-      for (auto& v : S) {
-        const int pick = block % 3;
-        v = fixed::from_raw(pick == 0 ? small(rng) : pick == 1 ? any(rng) : extremes[rng() % 6]);
+  const std::size_t lanes = pair.lanes();
+  for (const std::size_t blocks : {std::size_t{1}, lanes - 1, lanes, lanes + 1, 2 * transform_batch + 3}) {
+    std::vector<fixed> in;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const auto kind = transform_testing::all_value_kinds[b % std::size(transform_testing::all_value_kinds)];
+      const auto block = transform_testing::random_values(rng, 256, kind);
+      in.insert(in.end(), block.begin(), block.end());
+    }
+    for (const auto* program : {&dct256_program, &idct256_program}) {
+      const auto out = program == &dct256_program ? forward(pair, in) : inverse(pair, in);
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const std::vector<fixed> block(in.begin() + long(256 * b), in.begin() + long(256 * (b + 1)));
+        const std::vector<fixed> got(out.begin() + long(256 * b), out.begin() + long(256 * (b + 1)));
+        EXPECT_EQ(got, reference(*program, block, rng))
+            << (program == &dct256_program ? "forward" : "inverse") << ", block " << b << " of " << blocks;
       }
-      for (auto& v : D) v = fixed::from_raw(any(rng));  // left over from anything
-      auto S_words = S, D_words = D;
-      ASSERT_EQ(run_program(program->data(), S_words.data(), D_words.data()), 1);
-      ASSERT_EQ(program == &dct256_program ? fast_dct256(S.data(), D.data()) : fast_idct256(S.data(), D.data()), 1);
-      if (program == &dct256_program)
-        for (auto& d : D_words) d = fixed(2.0 / 256) * d;
-      EXPECT_EQ(S, S_words) << "block " << block;
-      EXPECT_EQ(D, D_words) << "block " << block;
     }
   }
+}
+
+TEST_P(fast_pair, TransformsInPlace) {
+  std::mt19937 rng(10);
+  const std::size_t blocks = transform_batch + 5;
+  const auto in = transform_testing::random_values(rng, 256 * blocks, transform_testing::value_kind::any);
+  auto X = in;
+  pair.forward(X.data(), X.data(), blocks);
+  EXPECT_EQ(X, forward(pair, in));
+  auto x = in;
+  pair.inverse(x.data(), x.data(), blocks);
+  EXPECT_EQ(x, inverse(pair, in));
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsHere, fast_pair, ::testing::ValuesIn(paths_here()),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
+
+// The direct pair agrees except for the weight of coefficient 0.
+TEST(FastAndDirect, AgreeOnAnImpulseExceptForTheFirstCoefficient) {
+  auto impulse = constant(0);
+  impulse[0] = fixed(1);
+  const auto fast = forward(fast_dct_pair(), impulse);
+  std::vector<fixed> direct(256);
+  const direct_dct_pair pair(256);
+  pair.forward(impulse.data(), direct.data());
+  EXPECT_EQ(fast[0].raw, 5);
+  EXPECT_EQ(direct[0].raw, 4);
+  for (const int i : {1, 2, 64, 128, 192, 254, 255}) EXPECT_EQ(fast[i], direct[i]) << i;
+}
+
+TEST(FastAndDirect, InvertTheFirstCoefficientWithTheirOwnWeights) {
+  auto X = constant(0);
+  X[0] = fixed(1);
+  std::vector<fixed> direct(256);
+  const direct_dct_pair pair(256);
+  pair.inverse(X.data(), direct.data());
+  EXPECT_EQ(direct, constant(1024));
+  EXPECT_EQ(inverse(fast_dct_pair(), X), constant(724));
 }
 
 // Error bounds derived from the rounding rules, carried through the programs
@@ -296,16 +233,13 @@ std::pair<double, double> check_within(const std::vector<fixed>& got, const std:
   return {worst, widest};
 }
 
-TEST_F(fast_dct_test, ForwardStaysWithinItsRoundingBounds) {
-  ASSERT_EQ(make_male_cos(256), 1);
+TEST(FastDctAccuracy, ForwardStaysWithinItsRoundingBounds) {
   std::mt19937 rng(11);
   double worst = 0;
   for (int block = 0; block < 20; ++block) {
     const auto x = transform_testing::random_samples(rng, 256);
     const auto bound = scaled(run_tracked(dct256_program, exact_inputs(x)));
-    S = x;
-    ASSERT_EQ(fast_dct256(S.data(), D.data()), 1);
-    const auto [block_worst, widest] = check_within(D, bound);
+    const auto [block_worst, widest] = check_within(forward(fast_dct_pair(), x), bound);
     worst = std::max(worst, block_worst);
     // The bound itself is that of a transform accurate to a few units.
     EXPECT_LT(widest, 8.0);
@@ -314,33 +248,27 @@ TEST_F(fast_dct_test, ForwardStaysWithinItsRoundingBounds) {
   EXPECT_LT(worst, 2.0);
 }
 
-TEST_F(fast_dct_test, InverseStaysWithinItsRoundingBounds) {
-  ASSERT_EQ(make_male_cos(256), 1);
+TEST(FastDctAccuracy, InverseStaysWithinItsRoundingBounds) {
   std::mt19937 rng(12);
   std::uniform_int_distribution<int> coefficient(-128, 128);
   for (int block = 0; block < 20; ++block) {
     std::vector<fixed> X(256);
     for (auto& c : X) c = fixed::from_raw(coefficient(rng) * 8);  // steps of 1/128
     const auto bound = run_tracked(idct256_program, exact_inputs(X));
-    S = X;
-    ASSERT_EQ(fast_idct256(S.data(), D.data()), 1);
-    check_within(D, bound);
+    check_within(inverse(fast_dct_pair(), X), bound);
   }
 }
 
 // Forward then inverse: the coefficients enter the inverse with the forward
 // bounds as their errors, and the exact inverse of the exact coefficients is
 // the block itself.
-TEST_F(fast_dct_test, RoundTripStaysWithinTheCarriedBounds) {
-  ASSERT_EQ(make_male_cos(256), 1);
+TEST(FastDctAccuracy, RoundTripStaysWithinTheCarriedBounds) {
   std::mt19937 rng(13);
   for (int block = 0; block < 20; ++block) {
     const auto x = transform_testing::random_samples(rng, 256);
     const auto bound = run_tracked(idct256_program, scaled(run_tracked(dct256_program, exact_inputs(x))));
-    S = x;
-    std::vector<fixed> X(256), back(256);
-    ASSERT_EQ(fast_dct256(S.data(), X.data()), 1);
-    ASSERT_EQ(fast_idct256(X.data(), back.data()), 1);
+    const fast_dct_pair pair;
+    const auto back = inverse(pair, forward(pair, x));
     for (int k = 0; k < 256; ++k) ASSERT_NEAR(bound[k].t, x[k].raw, 1e-6);
     check_within(back, bound);
   }

@@ -1,0 +1,58 @@
+#include "transform/simd_path.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "transform/fast_dct.h"
+#include "transform/kernels.h"
+
+namespace zovik {
+namespace {
+
+TEST(SimdPaths, ThePortablePathRunsEverywhere) {
+  EXPECT_TRUE(runs_here(simd_path::portable));
+  EXPECT_EQ(usable_simd_path(simd_path::portable), simd_path::portable);
+}
+
+TEST(SimdPaths, TheWidestPathRunsHereAndNoWiderOneDoes) {
+  const simd_path widest = widest_simd_path();
+  EXPECT_TRUE(runs_here(widest));
+  for (const simd_path path : all_simd_paths) {
+    if (static_cast<int>(path) > static_cast<int>(widest)) {
+      EXPECT_FALSE(runs_here(path)) << name_of(path);
+    }
+  }
+}
+
+TEST(SimdPaths, APathThatDoesNotRunHereGivesWayToTheWidestThatDoes) {
+  for (const simd_path path : all_simd_paths) {
+    const simd_path used = fast_dct_pair(path).path();
+    EXPECT_EQ(used, runs_here(path) ? path : widest_simd_path()) << name_of(path);
+    EXPECT_TRUE(runs_here(used)) << name_of(path);
+  }
+}
+
+// One block per 32-bit lane: 128-bit pairs for the portable path, 256 bits
+// for AVX2, 512 bits for AVX-512.
+TEST(SimdPaths, CarryOneBlockInEachLaneOfTheirVectors) {
+  const struct {
+    simd_path path;
+    std::size_t lanes;
+  } cases[] = {{simd_path::portable, 8}, {simd_path::avx2, 8}, {simd_path::avx512, 16}};
+  for (const auto& c : cases) {
+    if (runs_here(c.path)) {
+      EXPECT_EQ(detail::kernels_for(c.path).lanes, c.lanes) << name_of(c.path);
+    }
+  }
+}
+
+TEST(SimdPaths, HaveNamesOfTheirOwn) {
+  std::set<std::string> names;
+  for (const simd_path path : all_simd_paths) names.insert(name_of(path));
+  EXPECT_EQ(names, (std::set<std::string>{"portable", "avx2", "avx512"}));
+}
+
+}  // namespace
+}  // namespace zovik

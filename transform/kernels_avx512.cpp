@@ -1,0 +1,81 @@
+// The kernels for x86-64 processors with AVX-512 F and BW (this file is
+// compiled with -mavx512f -mavx512bw): sixteen lanes, one 512-bit vector of
+// 32-bit values, and blocks moved in and out of the lanes by 16 x 16
+// transposes.
+#include <immintrin.h>
+
+#include "transform/lane_kernels.h"
+
+namespace zovik::detail {
+
+namespace {
+
+constexpr std::size_t lanes = 16;
+
+// The shuffles in their zero-masked forms with every lane kept: the same
+// instructions, without the undefined source vector of the plain forms,
+// which GCC 12 reports as used uninitialised.
+constexpr __mmask16 all = 0xffff;
+
+__m512i low_pairs(__m512i a, __m512i b) { return _mm512_maskz_unpacklo_epi32(all, a, b); }
+__m512i high_pairs(__m512i a, __m512i b) { return _mm512_maskz_unpackhi_epi32(all, a, b); }
+__m512i low_quads(__m512i a, __m512i b) { return _mm512_maskz_unpacklo_epi64(__mmask8{0xff}, a, b); }
+__m512i high_quads(__m512i a, __m512i b) { return _mm512_maskz_unpackhi_epi64(__mmask8{0xff}, a, b); }
+// The even 128-bit quarters of a and b (a0 a2 b0 b2), or the odd ones.
+__m512i even_quarters(__m512i a, __m512i b) { return _mm512_maskz_shuffle_i32x4(all, a, b, 0x88); }
+__m512i odd_quarters(__m512i a, __m512i b) { return _mm512_maskz_shuffle_i32x4(all, a, b, 0xdd); }
+
+// Transposes the 16 x 16 values in r: r[i] lane j becomes r[j] lane i.
+// Pairs, then quadruples, then 128-bit and 256-bit quarters change places.
+void transpose(__m512i r[lanes]) {
+  __m512i t[lanes];
+  for (int k = 0; k < 16; k += 2) {
+    t[k] = low_pairs(r[k], r[k + 1]);
+    t[k + 1] = high_pairs(r[k], r[k + 1]);
+  }
+  for (int k = 0; k < 16; k += 4) {
+    r[k] = low_quads(t[k], t[k + 2]);
+    r[k + 1] = high_quads(t[k], t[k + 2]);
+    r[k + 2] = low_quads(t[k + 1], t[k + 3]);
+    r[k + 3] = high_quads(t[k + 1], t[k + 3]);
+  }
+  // Rows k and k + 4 exchange their odd and even 128-bit quarters.
+  for (int k = 0; k < 16; k += 8)
+    for (int i = 0; i < 4; ++i) {
+      t[k + i] = even_quarters(r[k + i], r[k + i + 4]);
+      t[k + i + 4] = odd_quarters(r[k + i], r[k + i + 4]);
+    }
+  // Rows k and k + 8 exchange their halves, quarter by quarter.
+  for (int k = 0; k < 8; ++k) {
+    r[k] = even_quarters(t[k], t[k + 8]);
+    r[k + 8] = odd_quarters(t[k], t[k + 8]);
+  }
+}
+
+// Sixteen entries of up to sixteen blocks at a time; a missing block reads
+// as zeros and is not written.
+struct avx512_moves {
+  static void load(lane_entry<lanes>* S, const fixed* in, std::size_t blocks) {
+    for (std::size_t e = 0; e < block_entries; e += lanes) {
+      __m512i r[lanes];
+      for (std::size_t b = 0; b < lanes; ++b)
+        r[b] = b < blocks ? _mm512_loadu_si512(in + b * block_entries + e) : _mm512_setzero_si512();
+      transpose(r);
+      for (std::size_t k = 0; k < lanes; ++k) _mm512_store_si512(S[e + k].lane, r[k]);
+    }
+  }
+  static void store(fixed* out, const lane_entry<lanes>* D, std::size_t blocks) {
+    for (std::size_t e = 0; e < block_entries; e += lanes) {
+      __m512i r[lanes];
+      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm512_load_si512(D[e + k].lane);
+      transpose(r);
+      for (std::size_t b = 0; b < blocks; ++b) _mm512_storeu_si512(out + b * block_entries + e, r[b]);
+    }
+  }
+};
+
+}  // namespace
+
+constinit const transform_kernels avx512_kernels = lane_kernels<lanes, 32, avx512_moves>();
+
+}  // namespace zovik::detail

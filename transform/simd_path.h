@@ -1,0 +1,34 @@
+// The processor paths of the batched transforms.
+//
+// Every path computes the same values, bit for bit; they differ in how many
+// blocks they carry at once and in the instructions they need. The
+// transforms take the widest path this processor runs unless told
+// otherwise, which lets the tests run each path against the others.
+#pragma once
+
+#include <cstdint>
+
+namespace zovik {
+
+enum class simd_path : std::uint8_t {
+  portable,  // plain C++ for any processor; the only path of a 32-bit build
+  avx2,      // x86-64 with AVX2: 256-bit vectors
+  avx512,    // x86-64 with AVX-512 F and BW: 512-bit vectors
+};
+
+inline constexpr simd_path all_simd_paths[] = {simd_path::portable, simd_path::avx2, simd_path::avx512};
+
+// True when this build holds the path's kernels and this processor (and its
+// operating system) can run them. The portable path always runs.
+bool runs_here(simd_path path);
+
+// The widest path that runs here.
+simd_path widest_simd_path();
+
+// `path` if it runs here, otherwise the widest path that does.
+simd_path usable_simd_path(simd_path path);
+
+// "portable", "avx2" or "avx512".
+const char* name_of(simd_path path);
+
+}  // namespace zovik
