@@ -50,10 +50,10 @@ class fixed {
   fixed() = default;
 
   // n as a fixed value: raw = n * 1024, wrapping.
-  constexpr fixed(std::int32_t n) : raw(wrap_shl(n, 10)) {}
+  explicit constexpr fixed(std::int32_t n) : raw(wrap_shl(n, 10)) {}
 
   // x * 1024 truncated toward zero, whatever the rounding mode.
-  constexpr fixed(double x) : raw(detail::raw_from_double(x)) {}
+  explicit constexpr fixed(double x) : raw(detail::raw_from_double(x)) {}
 
   static constexpr fixed from_raw(std::int32_t r) {
     fixed f;

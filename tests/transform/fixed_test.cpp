@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <sstream>
+#include <type_traits>
 
 #include "transform/fixed_io.h"
 
@@ -24,6 +25,11 @@ static_assert(fixed(std::uint16_t{256}).raw == 262144);
 static_assert(fixed(std::int16_t{-128}).raw == -131072);
 static_assert(fixed(2.0 / 256).raw == 8);
 static_assert(fixed(0.5f).raw == 512);
+
+// A bare number never turns into a fixed value on its own: `x * 2` or
+// `fixed f = 0.5` would hide which of the two conversions runs.
+static_assert(!std::is_convertible_v<int, fixed>);
+static_assert(!std::is_convertible_v<double, fixed>);
 
 struct double_case {
   double value;
