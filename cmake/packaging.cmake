@@ -1,23 +1,21 @@
-# Installation of the two programs with their manual pages, and a Debian
-# package of them (cpack -G DEB).
+# Installation of the programs, their manual pages and the library, and the
+# Debian packages of them (cpack -G DEB).
+#
+# Three packages, split the way Debian splits a library from its users:
+#   libzovik1     the shared library alone, so that programs linked against it
+#                 keep working while the development files come and go, and
+#                 a later soname can be installed beside this one;
+#   libzovik-dev  the header, the static library, the unversioned link name,
+#                 zovik.pc and the CMake package;
+#   zovik         the two programs and their manual pages.
 include(GNUInstallDirs)
 
-install(TARGETS zovik401 zovik402 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES doc/zovik402.1 doc/zovik401.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-set(CPACK_PACKAGE_NAME zovik)
-set(CPACK_PACKAGE_VENDOR "ZOVIK developers")
-set(CPACK_PACKAGE_CONTACT "ZOVIK developers <zovik@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lossy compressor for 8-bit mono WAVE files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "ZOVIK compresses RIFF WAVE files into compact .zk7 files with a fixed-point\n"
-    "DCT and fixed variable-length codes, and decompresses them back into 8-bit\n"
-    "mono WAVE files. Two builds of the same program are included: zovik401 and\n"
-    "zovik402.")
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+install(TARGETS zovik401 zovik402 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+include(${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake)
+if(TARGET zovik_shared)
+  include(${CMAKE_CURRENT_LIST_DIR}/install_library.cmake)
+  set(zovik_components lib dev programs)
+else()
+  set(zovik_components programs)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/debian_package.cmake)

@@ -1,0 +1,69 @@
+# The Debian packages (cpack -G DEB), one per install component; see
+# packaging.cmake for the split.
+set(CPACK_PACKAGE_NAME zovik)
+set(CPACK_PACKAGE_VENDOR "ZOVIK developers")
+# The project has no public mail address yet: the reserved .invalid domain
+# says so to anyone reading the package, where a made-up host would mislead.
+set(ZOVIK_PACKAGE_CONTACT "ZOVIK developers <zovik@zovik.invalid>" CACHE STRING
+  "Maintainer of the Debian packages, as Name <address>")
+set(CPACK_PACKAGE_CONTACT ${ZOVIK_PACKAGE_CONTACT})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${zovik_components})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(zovik_debian_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+# Dependencies with the versions the binaries need, from dpkg-shlibdeps, and a
+# shlibs file so that packages built against libzovik1 depend on it in turn.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+
+string(CONCAT zovik_about
+  "ZOVIK turns RIFF WAVE files into compact .zk7 files with a fixed-point DCT\n"
+  "and fixed variable-length codes, and .zk7 files back into 8-bit mono WAVE\n"
+  "files; speech at 22,050 Hz shrinks to about a twentieth of its 16-bit size.\n"
+  "The file format never changes.\n")
+
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME zovik)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION sound)
+string(CONCAT CPACK_COMPONENT_PROGRAMS_DESCRIPTION
+  "lossy compressor for 8-bit mono WAVE files\n" "${zovik_about}"
+  "\nThis package holds the programs zovik401 and zovik402, two builds of the\n"
+  "same compressor that differ only in their banner.")
+
+set(CPACK_DEBIAN_LIB_PACKAGE_NAME libzovik1)
+set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+string(CONCAT CPACK_COMPONENT_LIB_DESCRIPTION
+  "lossy compressor for 8-bit mono sound - library\n" "${zovik_about}"
+  "\nThis package holds the shared library, which encodes and decodes .zk7\n"
+  "streams and reads WAVE files for other programs.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libzovik-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzovik1 (= ${zovik_debian_version})")
+string(CONCAT CPACK_COMPONENT_DEV_DESCRIPTION
+  "lossy compressor for 8-bit mono sound - development files\n" "${zovik_about}"
+  "\nThis package holds the header zovik.h, the static library, zovik.pc for\n"
+  "pkg-config and the CMake package (find_package(zovik)).")
+
+# Each package carries the copyright file and the Debian changelog in its own
+# documentation folder. They are left out of a plain `cmake --install`, which
+# installs no Debian package.
+set(zovik_changelog ${CMAKE_BINARY_DIR}/debian/changelog.Debian)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${zovik_changelog}.in @ONLY)
+add_custom_command(OUTPUT ${zovik_changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${zovik_changelog}.in ${zovik_changelog}
+  COMMAND ${ZOVIK_GZIP} -9nf ${zovik_changelog}
+  DEPENDS ${zovik_changelog}.in
+  VERBATIM)
+add_custom_target(zovik_debian_changelog ALL DEPENDS ${zovik_changelog}.gz)
+foreach(component IN LISTS zovik_components)
+  string(TOUPPER ${component} upper)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${zovik_changelog}.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+include(CPack)

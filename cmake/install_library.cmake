@@ -1,0 +1,32 @@
+# The library for other programs: the shared library with its versioned
+# soname (component lib), and for building against it the header, the static
+# library, the unversioned link name, zovik.pc and a CMake package that gives
+# zovik::zovik (shared) and zovik::zovik_static (component dev).
+include(CMakePackageConfigHelpers)
+
+set(zovik_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/zovik)
+set_target_properties(zovik_shared PROPERTIES EXPORT_NAME zovik)
+set_target_properties(zovik_static PROPERTIES EXPORT_NAME zovik_static)
+
+install(TARGETS zovik_shared zovik_static EXPORT zovik_targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/lib/zovik.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+
+# zovik.pc finds its prefix from where it lies, so the same file serves an
+# install under /usr/local and the Debian package under /usr.
+file(RELATIVE_PATH zovik_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" zovik_pc_to_prefix "${zovik_pc_to_prefix}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zovik.pc.in ${CMAKE_BINARY_DIR}/zovik.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/zovik.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+install(EXPORT zovik_targets NAMESPACE zovik:: FILE zovikTargets.cmake
+  DESTINATION ${zovik_cmake_dir} COMPONENT dev)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zovikConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/zovikConfig.cmake INSTALL_DESTINATION ${zovik_cmake_dir})
+# The file format never changes and the API only grows within a major version.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/zovikConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/zovikConfig.cmake ${CMAKE_BINARY_DIR}/zovikConfigVersion.cmake
+  DESTINATION ${zovik_cmake_dir} COMPONENT dev)
