@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it, runs the installed programs on a
-# generated sample, checks the manual pages, and removes the package again.
+# Builds the Debian packages, lints them, installs them, runs the installed
+# programs on a generated sample, builds the README's example program against
+# the installed library with pkg-config and with CMake, checks that it writes
+# the bytes the programs write, and removes the packages again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build-package
+rm -f "$build"/*.deb
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/zovik_*.deb)
+mapfile -t debs < <(ls "$build"/*.deb)
+packages=()
+for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
 work=$(mktemp -d)
-dpkg -i "$deb" >/dev/null
-trap 'dpkg -r zovik >/dev/null; rm -rf "$work"' EXIT
+trap 'dpkg -r "${packages[@]}" >/dev/null; rm -rf "$work"' EXIT
+dpkg -i "${debs[@]}" >/dev/null
+
+# Errors fail the check; warnings and notes are shown.
+lintian --allow-root --fail-on error "${debs[@]}"
 
 "$build"/tools/make_sample "$work/sample.wav"
 /usr/bin/zovik402 e "$work/sample" "$work/sample" >/dev/null
@@ -19,6 +27,15 @@ test -s "$work/sample.zk7"
 test -s "$work/decoded.wav"
 man -w zovik402 >/dev/null
 man -w zovik401 >/dev/null
-groff -ww -z -man doc/zovik402.1
-mandoc -T lint doc/zovik402.1
-ls -l "$deb" "$work/sample.wav" "$work/sample.zk7" "$work/decoded.wav"
+for page in doc/zovik402.1 doc/zovik401.1; do
+  groff -ww -z -man "$page"
+  mandoc -T lint "$page"
+  man -l "$page" >/dev/null
+done
+ls -l "${debs[@]}" "$work/sample.wav" "$work/sample.zk7" "$work/decoded.wav"
+
+if ! dpkg -s libzovik-dev >/dev/null 2>&1; then
+  echo "no library package: the example program is not built"
+  exit 0
+fi
+bash .ci/checks/example/build_example.sh "$work/example"
