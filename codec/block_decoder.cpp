@@ -38,6 +38,7 @@ bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& pr
     counted += lengths[blocks];
     ++blocks;
   }
+  blocks_decoded_ += blocks;
   if (blocks == 0) return false;
 
   transform_.inverse(coefficients_.data(), signal_.data(), blocks);

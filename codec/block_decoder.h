@@ -42,6 +42,9 @@ class block_decoder {
 
   // Samples written so far.
   std::uint32_t samples_written() const { return written_; }
+  // Blocks the stream held in whole so far, those beyond the declared count
+  // included.
+  std::uint64_t blocks_decoded() const { return blocks_decoded_; }
 
   // Completes the output with silence up to the declared count.
   void pad(byte_sink& out);
@@ -52,6 +55,7 @@ class block_decoder {
   std::uint16_t n_;
   std::uint32_t sample_count_;
   std::uint32_t written_ = 0;
+  std::uint64_t blocks_decoded_ = 0;
   bool started_ = false;
   bool failed_ = false;
   block_dct transform_;

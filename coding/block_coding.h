@@ -35,4 +35,10 @@ void encode_block(bit_writer& writer, const std::int16_t* block, std::uint16_t n
 // caller asks the reader's past_end whether the block is real.
 void decode_block(bit_reader& reader, std::int16_t* block, std::uint16_t n);
 
+// The most bits one block of n values can take: every token takes at most
+// the bits of a large value and accounts for at least one value. A reader
+// that holds this many bits beyond its position decodes the next block
+// without reaching the end of what it holds.
+std::uint32_t max_block_bits(std::uint16_t n);
+
 }  // namespace zovik

@@ -92,4 +92,6 @@ void decode_block(bit_reader& reader, std::int16_t* block, std::uint16_t n) {
   decode_band(reader, high_table, block, i, n, n);
 }
 
+std::uint32_t max_block_bits(std::uint16_t n) { return std::uint32_t{n} * longest_token; }
+
 }  // namespace zovik

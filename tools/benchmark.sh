@@ -15,7 +15,8 @@ work=${BENCH_DIR:-$root/build-bench/data}
 zovik=$root/build-bench/zovik402
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target zovik402 >/dev/null
+cmake --build build-bench -j"$(nproc)" --target zovik402 simd_path >/dev/null
+path=$("$root/build-bench/tools/simd_path")
 mkdir -p "$work"
 cd "$work"
 
@@ -57,7 +58,7 @@ args=()
 for name in "${order[@]}"; do args+=(--command-name "$name" "${commands[$name]}"); done
 hyperfine -N --style none --warmup 1 --runs "$runs" --export-json times.json "${args[@]}" >/dev/null
 
-python3 - <<'PY'
+SIMD_PATH=$path python3 - <<'PY'
 import json, os
 results = {r["command"]: r["median"] for r in json.load(open("times.json"))["results"]}
 mem = {n: int(open(n + ".mem").read().split()[-1]) for n in results}
@@ -67,10 +68,11 @@ rows = [("zovik402 e", "zovik_e", "flac_e"), ("zovik402 d", "zovik_d", "flac_d")
         ("flac -5", "flac_e", None), ("flac -d", "flac_d", None),
         ("lame -b 64", "lame_e", None), ("lame --decode", "lame_d", None)]
 print("input: speech.wav, %.1f MB, %s" % (os.path.getsize("speech.wav") / 1e6, "16-bit mono 22050 Hz"))
+print("transform path: %s" % os.environ["SIMD_PATH"])
 print("%-22s %10s %10s %12s %10s" % ("command", "median s", "peak MB", "output MB", "vs flac"))
 for label, name, ref in rows:
     out = ("%.2f" % (os.path.getsize(size[name]) / 1e6)) if name in size else ""
     ratio = ("%.2f" % (results[name] / results[ref])) if ref else ""
     print("%-22s %10.3f %10.1f %12s %10s" % (label, results[name], mem[name] / 1024, out, ratio))
-print("targets: default window e and d at most 1.00 of flac; -ws255 e and d at most 2.50")
+print("targets: e at most 0.25 of flac -5, d at most 0.35 of flac -d; -ws255 e at most 0.80, its d at most 0.50")
 PY

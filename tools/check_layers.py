@@ -2,7 +2,7 @@
 """Fails when a layer of the source tree includes a header of a layer above it.
 
 The layers, lowest first: common; transform, wave and coding (side by side,
-each seeing only common); codec; frontend, the programs. A file may include
+each seeing only common); codec; lib, the C interface; frontend, the programs. A file may include
 its own layer's headers and those of the layers it is built on, nothing else.
 Usage: check_layers.py SOURCE_ROOT
 """
@@ -16,7 +16,8 @@ ALLOWED = {
     "wave": {"common", "wave"},
     "coding": {"common", "coding"},
     "codec": {"common", "transform", "wave", "coding", "codec"},
-    "frontend": {"common", "transform", "wave", "coding", "codec", "frontend"},
+    "lib": {"common", "transform", "wave", "coding", "codec", "lib"},
+    "frontend": {"common", "transform", "wave", "coding", "codec", "lib", "frontend"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^/"]+)/[^"]*"', re.MULTILINE)
 

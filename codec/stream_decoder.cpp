@@ -1,0 +1,97 @@
+#include "codec/stream_decoder.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "coding/block_coding.h"
+#include "common/window.h"
+
+namespace zovik {
+
+std::size_t fed_bytes::read(std::uint8_t* into, std::size_t count) {
+  const std::size_t taken = std::min(count, bytes_.size() - taken_);
+  std::copy_n(bytes_.data() + taken_, taken, into);
+  taken_ += taken;
+  return taken;
+}
+
+bool fed_bytes::append(const std::uint8_t* bytes, std::size_t count) {
+  try {
+    // What the reader has taken goes first, so that the bytes kept stay
+    // about the size of a piece fed plus the reader's look-ahead.
+    if (taken_ > 0) {
+      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken_));
+      taken_ = 0;
+    }
+    bytes_.insert(bytes_.end(), bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  total_ += count;
+  return true;
+}
+
+std::size_t stream_decoder::take_header(const std::uint8_t* bytes, std::size_t count) {
+  const std::size_t taken = std::min(count, header_bytes_.size() - header_have_);
+  std::copy_n(bytes, taken, header_bytes_.data() + header_have_);
+  header_have_ += taken;
+  return taken;
+}
+
+codec_status stream_decoder::start() {
+  header_ = unpack(header_bytes_);
+  if (!has_zk7_magic(header_)) return codec_status::not_zk7;
+  if (header_.window_size > max_window_size) return codec_status::window_too_large;
+  if (header_.window_size == 0) return codec_status::empty_window;
+  reader_.reset(new (std::nothrow) bit_reader(fed_));
+  coder_.reset(new (std::nothrow) block_decoder(header_.window_size, header_.sample_count));
+  if (!reader_ || !coder_) return codec_status::no_memory;
+  // A call of decode reads at most one batch of blocks and the row ahead of
+  // them; the reader fills its accumulator up to 64 bits beyond its position.
+  bits_per_batch_ = (block_decoder::batch_blocks + 1) * std::uint64_t{max_block_bits(header_.window_size)} + 64;
+  return codec_status::ok;
+}
+
+std::uint64_t stream_decoder::bits_ahead() const { return 8 * fed_.total() - reader_->bits_consumed(); }
+
+codec_status stream_decoder::decode_while_safe(byte_sink& out) {
+  no_progress quiet;
+  while (bits_ahead() > bits_per_batch_) {
+    coder_->decode(*reader_, out, quiet);
+    if (coder_->failed()) return codec_status::no_memory_cos;
+  }
+  return codec_status::ok;
+}
+
+codec_status stream_decoder::feed(const std::uint8_t* bytes, std::size_t count, byte_sink& out) {
+  if (status_ != codec_status::ok) return status_;
+  if (!has_header()) {
+    const std::size_t taken = take_header(bytes, count);
+    bytes += taken;
+    count -= taken;
+    if (header_have_ < header_bytes_.size()) return codec_status::ok;
+    status_ = start();
+    if (status_ != codec_status::ok) return status_;
+  }
+  if (count > 0 && !fed_.append(bytes, count)) return status_ = codec_status::no_memory;
+  return status_ = decode_while_safe(out);
+}
+
+codec_status stream_decoder::finish(byte_sink& out) {
+  if (status_ != codec_status::ok) return status_;
+  if (finished_) return codec_status::ok;
+  finished_ = true;
+  if (!has_header()) return status_ = codec_status::header_read_failed;
+  no_progress quiet;
+  while (coder_->decode(*reader_, out, quiet)) {
+  }
+  if (coder_->failed()) return status_ = codec_status::no_memory_cos;
+  decoded_before_padding_ = coder_->samples_written();
+  coder_->pad(out);
+  return codec_status::ok;
+}
+
+}  // namespace zovik

@@ -1,0 +1,75 @@
+// A .zk7 stream decoded from bytes handed over in pieces of any size, for
+// callers that push data rather than let the decoder pull it. The samples
+// are exactly those of decode(): blocks are decoded only once the bytes
+// held reach beyond the most a batch of blocks can take, so no block meets
+// the end of the bytes before the caller says the stream has ended; then
+// the end-of-stream rule applies as it does to a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codec/block_decoder.h"
+#include "codec/codec_status.h"
+#include "codec/stream_header.h"
+#include "coding/bit_reader.h"
+#include "common/byte_stream.h"
+
+namespace zovik {
+
+// The bytes fed and not yet taken by the bit reader.
+class fed_bytes final : public byte_source {
+ public:
+  std::size_t read(std::uint8_t* into, std::size_t count) override;
+  // False when the bytes could not be kept (no memory).
+  bool append(const std::uint8_t* bytes, std::size_t count);
+  std::uint64_t total() const { return total_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t taken_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+class stream_decoder {
+ public:
+  stream_decoder() = default;
+
+  // Takes more of the stream and writes the samples it completes. Returns
+  // ok, or what is wrong with the header once it is complete, or no_memory;
+  // after an error every call returns it again.
+  codec_status feed(const std::uint8_t* bytes, std::size_t count, byte_sink& out);
+  // Ends the stream: the rest is decoded, the block that ran past the end is
+  // dropped and the output padded to the declared count. A stream shorter
+  // than its header gives header_read_failed.
+  codec_status finish(byte_sink& out);
+
+  bool has_header() const { return header_have_ == header_bytes_.size() && status_ == codec_status::ok; }
+  const stream_header& header() const { return header_; }
+  // Samples written before any padding, and the whole blocks the stream held.
+  std::uint32_t samples_decoded() const { return decoded_before_padding_; }
+  std::uint64_t blocks_decoded() const { return coder_ ? coder_->blocks_decoded() : 0; }
+
+ private:
+  // Moves header bytes from the front of `bytes`; returns how many it took.
+  std::size_t take_header(const std::uint8_t* bytes, std::size_t count);
+  codec_status start();
+  // The bits the reader holds or can still fetch beyond its position.
+  std::uint64_t bits_ahead() const;
+  codec_status decode_while_safe(byte_sink& out);
+
+  stream_header_bytes header_bytes_{};
+  std::size_t header_have_ = 0;
+  stream_header header_{};
+  codec_status status_ = codec_status::ok;
+  bool finished_ = false;
+  std::uint32_t decoded_before_padding_ = 0;
+  std::uint64_t bits_per_batch_ = 0;
+  fed_bytes fed_;
+  std::unique_ptr<bit_reader> reader_;
+  std::unique_ptr<block_decoder> coder_;
+};
+
+}  // namespace zovik

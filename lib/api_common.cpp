@@ -1,0 +1,71 @@
+// Version, status texts, memory, and reading a stream's header.
+#include <cstdlib>
+#include <cstring>
+
+#include "api_status.h"
+#include "codec/stream_decoder.h"
+#include "codec/stream_header.h"
+#include "common/window.h"
+#include "zovik.h"
+
+static_assert(ZOVIK_HEADER_SIZE == zovik::stream_header_size);
+static_assert(ZOVIK_MAX_WINDOW == zovik::max_window_size);
+
+namespace {
+
+// Where zovik_check sends the samples it has no use for.
+class discard final : public zovik::byte_sink {
+ public:
+  bool write(const std::uint8_t*, std::size_t) override { return true; }
+};
+
+}  // namespace
+
+extern "C" {
+
+const char* zovik_version(void) { return ZOVIK_VERSION_STRING; }
+
+const char* zovik_strerror(int status) {
+  switch (status) {
+    case ZOVIK_OK: return "success";
+    case ZOVIK_ERR_ARGUMENT: return "invalid argument";
+    case ZOVIK_ERR_NO_MEMORY: return "out of memory";
+    case ZOVIK_ERR_SHORT_HEADER: return "stream shorter than a .zk7 header";
+    case ZOVIK_ERR_NOT_ZK7: return "not a .zk7 stream";
+    case ZOVIK_ERR_BAD_WINDOW: return "window size in the header outside 1 to 256";
+    case ZOVIK_ERR_BAD_WAVE: return "not a WAVE file of a supported kind";
+    case ZOVIK_ERR_READ: return "read failed";
+    case ZOVIK_ERR_WRITE: return "write failed";
+    case ZOVIK_ERR_FINISHED: return "already finished";
+    case ZOVIK_ERR_TOO_LONG: return "more samples than a stream can declare";
+    default: return "unknown status";
+  }
+}
+
+void zovik_free(void* memory) { std::free(memory); }
+
+int zovik_read_info(const unsigned char* bytes, size_t size, zovik_info* info) {
+  if (!info || (!bytes && size > 0)) return ZOVIK_ERR_ARGUMENT;
+  if (size < ZOVIK_HEADER_SIZE) return ZOVIK_ERR_SHORT_HEADER;
+  zovik::stream_header_bytes raw;
+  std::memcpy(raw.data(), bytes, raw.size());
+  const zovik::stream_header header = zovik::unpack(raw);
+  if (!zovik::has_zk7_magic(header)) return ZOVIK_ERR_NOT_ZK7;
+  if (header.window_size == 0 || header.window_size > zovik::max_window_size) return ZOVIK_ERR_BAD_WINDOW;
+  *info = {header.sample_rate, header.sample_count, header.window_size};
+  return ZOVIK_OK;
+}
+
+int zovik_check(const unsigned char* zk7, size_t size, uint64_t* blocks) {
+  if (!zk7 && size > 0) return ZOVIK_ERR_ARGUMENT;
+  // Decoding is the one exact way to find where the blocks end.
+  discard nowhere;
+  zovik::stream_decoder decoder;
+  zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, nowhere);
+  if (status == zovik::codec_status::ok) status = decoder.finish(nowhere);
+  if (status != zovik::codec_status::ok) return zovik::api_status(status);
+  if (blocks) *blocks = decoder.blocks_decoded();
+  return decoder.samples_decoded() == decoder.header().sample_count ? ZOVIK_OK : 1;
+}
+
+}  // extern "C"

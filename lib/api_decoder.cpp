@@ -1,0 +1,128 @@
+// The decoder handle and the one-call decoders.
+#include <cstdlib>
+#include <new>
+
+#include "api_status.h"
+#include "callback_streams.h"
+#include "codec/stream_decoder.h"
+#include "zovik.h"
+
+struct zovik_decoder {
+  zovik_decoder(zovik_write_fn write, void* user) : sink(write, user) {}
+
+  zovik::callback_sink sink;
+  zovik::stream_decoder coder;
+  bool finished = false;
+};
+
+namespace {
+
+int outcome(const zovik_decoder& decoder, zovik::codec_status status) {
+  if (decoder.sink.failed()) return ZOVIK_ERR_WRITE;
+  return zovik::api_status(status);
+}
+
+struct sample_buffer {
+  unsigned char* at;
+  size_t room;
+};
+
+// Writes into a buffer sized for the declared count, which the decoder
+// never exceeds.
+int fill(void* user, const unsigned char* bytes, size_t count) {
+  auto& buffer = *static_cast<sample_buffer*>(user);
+  if (count > buffer.room) return -1;
+  for (size_t i = 0; i < count; ++i) buffer.at[i] = bytes[i];
+  buffer.at += count;
+  buffer.room -= count;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+zovik_decoder* zovik_decoder_create(zovik_write_fn write, void* user, int* error) {
+  if (!write) {
+    zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
+    return nullptr;
+  }
+  auto* decoder = new (std::nothrow) zovik_decoder(write, user);
+  zovik::report_status(error, decoder ? ZOVIK_OK : ZOVIK_ERR_NO_MEMORY);
+  return decoder;
+}
+
+int zovik_decoder_feed(zovik_decoder* decoder, const unsigned char* bytes, size_t count) {
+  if (!decoder || (!bytes && count > 0)) return ZOVIK_ERR_ARGUMENT;
+  if (decoder->finished) return ZOVIK_ERR_FINISHED;
+  return outcome(*decoder, decoder->coder.feed(bytes, count, decoder->sink));
+}
+
+int zovik_decoder_finish(zovik_decoder* decoder) {
+  if (!decoder) return ZOVIK_ERR_ARGUMENT;
+  if (decoder->finished) return ZOVIK_ERR_FINISHED;
+  decoder->finished = true;
+  return outcome(*decoder, decoder->coder.finish(decoder->sink));
+}
+
+int zovik_decoder_info(const zovik_decoder* decoder, zovik_info* info) {
+  if (!decoder || !info) return ZOVIK_ERR_ARGUMENT;
+  if (!decoder->coder.has_header()) return ZOVIK_ERR_SHORT_HEADER;
+  const zovik::stream_header& header = decoder->coder.header();
+  *info = {header.sample_rate, header.sample_count, header.window_size};
+  return ZOVIK_OK;
+}
+
+void zovik_decoder_destroy(zovik_decoder* decoder) { delete decoder; }
+
+int zovik_decode_stream(zovik_read_fn read, void* read_user, zovik_write_fn write, void* write_user,
+                        zovik_info* info) {
+  if (!read || !write) return ZOVIK_ERR_ARGUMENT;
+  int status = ZOVIK_OK;
+  zovik_decoder* decoder = zovik_decoder_create(write, write_user, &status);
+  if (!decoder) return status;
+  unsigned char piece[16384];
+  for (;;) {
+    const long got = read(read_user, piece, sizeof piece);
+    if (got < 0) {
+      status = ZOVIK_ERR_READ;
+      break;
+    }
+    if (got == 0) {
+      status = zovik_decoder_finish(decoder);
+      break;
+    }
+    const size_t taken = static_cast<unsigned long>(got) < sizeof piece ? static_cast<size_t>(got) : sizeof piece;
+    status = zovik_decoder_feed(decoder, piece, taken);
+    if (status != ZOVIK_OK) break;
+  }
+  if (info && decoder->coder.has_header()) zovik_decoder_info(decoder, info);
+  zovik_decoder_destroy(decoder);
+  return status;
+}
+
+int zovik_decode(const unsigned char* zk7, size_t size, unsigned char** samples, size_t* count, zovik_info* info) {
+  if (!samples || !count || (!zk7 && size > 0)) return ZOVIK_ERR_ARGUMENT;
+  zovik_info declared;
+  const int header_status = zovik_read_info(zk7, size, &declared);
+  if (header_status != ZOVIK_OK) return header_status;
+  // One byte at least, so that an empty stream still gets a buffer to free.
+  auto* output = static_cast<unsigned char*>(std::malloc(declared.samples > 0 ? declared.samples : 1));
+  if (!output) return ZOVIK_ERR_NO_MEMORY;
+  sample_buffer buffer{output, declared.samples};
+  zovik::callback_sink sink(fill, &buffer);
+  zovik::stream_decoder decoder;
+  zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, sink);
+  if (status == zovik::codec_status::ok) status = decoder.finish(sink);
+  const int result = sink.failed() ? ZOVIK_ERR_WRITE : zovik::api_status(status);
+  if (result != ZOVIK_OK) {
+    std::free(output);
+    return result;
+  }
+  *samples = output;
+  *count = declared.samples;
+  if (info) *info = declared;
+  return ZOVIK_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,45 @@
+// The core's outcomes as the library's status codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codec/codec_status.h"
+#include "codec/stream_decoder.h"
+#include "zovik.h"
+
+namespace zovik {
+
+constexpr int api_status(codec_status status) {
+  switch (status) {
+    case codec_status::ok: return ZOVIK_OK;
+    case codec_status::bad_wave_header: return ZOVIK_ERR_BAD_WAVE;
+    case codec_status::no_memory:
+    case codec_status::no_memory_cos: return ZOVIK_ERR_NO_MEMORY;
+    case codec_status::header_write_failed: return ZOVIK_ERR_WRITE;
+    case codec_status::header_read_failed: return ZOVIK_ERR_SHORT_HEADER;
+    case codec_status::not_zk7: return ZOVIK_ERR_NOT_ZK7;
+    case codec_status::window_too_large:
+    case codec_status::empty_window: return ZOVIK_ERR_BAD_WINDOW;
+  }
+  return ZOVIK_ERR_ARGUMENT;
+}
+
+// Stores `status` where the caller asked for it, and gives it back.
+inline int report_status(int* error, int status) {
+  if (error) *error = status;
+  return status;
+}
+
+// Feeds a whole buffer a piece at a time, so the decoder holds no copy of
+// more than one piece.
+inline codec_status feed_in_pieces(stream_decoder& decoder, const std::uint8_t* bytes, std::size_t size,
+                                   byte_sink& out) {
+  constexpr std::size_t piece = 64 * 1024;
+  codec_status status = codec_status::ok;
+  for (std::size_t at = 0; at < size && status == codec_status::ok; at += piece)
+    status = decoder.feed(bytes + at, size - at < piece ? size - at : piece, out);
+  return status;
+}
+
+}  // namespace zovik
