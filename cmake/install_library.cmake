@@ -7,6 +7,9 @@ include(CMakePackageConfigHelpers)
 set(zovik_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/zovik)
 set_target_properties(zovik_shared PROPERTIES EXPORT_NAME zovik)
 set_target_properties(zovik_static PROPERTIES EXPORT_NAME zovik_static)
+# A C program that links the static archive links the C++ runtime it was
+# built with too (zovik.pc says the same in Libs.private).
+target_link_libraries(zovik_static INTERFACE $<INSTALL_INTERFACE:stdc++> $<INSTALL_INTERFACE:m>)
 
 install(TARGETS zovik_shared zovik_static EXPORT zovik_targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev

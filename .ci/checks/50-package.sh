@@ -7,14 +7,16 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build-package
 rm -f "$build"/*.deb
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF >/dev/null
+# Prefix /usr, so that the library goes where Debian puts it (the multiarch
+# folder, with zovik.pc where pkg-config also finds it for cross builds).
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 mapfile -t debs < <(ls "$build"/*.deb)
 packages=()
 for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
 work=$(mktemp -d)
-trap 'dpkg -r "${packages[@]}" >/dev/null; rm -rf "$work"' EXIT
+trap 'dpkg --purge "${packages[@]}" >/dev/null; rm -rf "$work"' EXIT
 dpkg -i "${debs[@]}" >/dev/null
 
 # Errors fail the check; warnings and notes are shown.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the README's example program against the installed library, once
-# with pkg-config and once with a CMake project, runs both, and checks that
+# Builds the README's example program against the installed library, with
+# pkg-config and with a CMake project (the shared library, and the static
+# one from a C-only project), runs each, and checks that
 # the library wrote the bytes zovik402 writes for the same samples: the same
 # .zk7 file, and the same decoded samples as `zovik402 d`.
 # Usage: build_example.sh <empty work folder>
@@ -20,15 +21,21 @@ sed -n '/^<!-- example.c:/,/^<!-- end of example.c -->/p' "$root/README.md" | se
 grep -q zovik_encode "$work/example.c" || { echo "no example program found in README.md"; exit 1; }
 
 cc -std=c99 -Wall -Wextra -Werror "$work/example.c" $(pkg-config --cflags --libs zovik) -o "$work/example-pkg-config"
-cmake -S "$here" -B "$work/cmake" -DEXAMPLE_SOURCE="$work/example.c" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
-cmake --build "$work/cmake" >/dev/null
+for target in zovik zovik_static; do
+  cmake -S "$here" -B "$work/$target" -DEXAMPLE_SOURCE="$work/example.c" -DZOVIK_TARGET=zovik::$target \
+    -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
+  cmake --build "$work/$target" >/dev/null
+done
+case $(ldd "$work/zovik_static/example") in
+  *libzovik*) echo "the static build links libzovik.so"; exit 1 ;;
+esac
 
 python3 "$here/tone_wave.py" "$work/tone.wav"
 /usr/bin/zovik402 e "$work/tone.wav" "$work/tone.zk7" >/dev/null
 /usr/bin/zovik402 d "$work/tone.zk7" "$work/tone-decoded.wav" >/dev/null
 tail -c +45 "$work/tone-decoded.wav" >"$work/tone-decoded.raw"
 
-for program in "$work/example-pkg-config" "$work/cmake/example"; do
+for program in "$work/example-pkg-config" "$work/zovik/example" "$work/zovik_static/example"; do
   output=$("$program" "$work/library.zk7" "$work/library.raw")
   echo "$output"
   case $output in
