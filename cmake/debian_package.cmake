@@ -64,10 +64,19 @@ add_custom_command(OUTPUT ${zovik_changelog}.gz
   DEPENDS ${zovik_changelog}.in
   VERBATIM)
 add_custom_target(zovik_debian_changelog ALL DEPENDS ${zovik_changelog}.gz)
+# The packages are not uploaded to Debian, so their first changelog entry
+# closes no "intent to package" bug; each says so to lintian.
 foreach(component IN LISTS zovik_components)
   string(TOUPPER ${component} upper)
+  set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${zovik_changelog}.gz
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/overrides/${package}
+    "# Not uploaded to Debian: there is no bug announcing the package to close.\n"
+    "${package}: initial-upload-closes-no-bugs\n")
+  install(FILES ${CMAKE_BINARY_DIR}/debian/overrides/${package}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 include(CPack)
