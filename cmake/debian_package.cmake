@@ -37,9 +37,13 @@ string(CONCAT CPACK_COMPONENT_PROGRAMS_DESCRIPTION
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME libzovik1)
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
 # The linker cache is brought up to date once after dpkg has finished, by the
-# trigger ldconfig offers (CPack also adds its older ldconfig calls).
+# trigger ldconfig offers (CPack also adds its older ldconfig calls). The
+# symbols file gives packages built against the library a dependency on the
+# oldest version with every function they use (50-package.sh checks that it
+# lists exactly what the library exports).
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/libzovik1.triggers ${CMAKE_BINARY_DIR}/debian/triggers COPYONLY)
-set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/triggers)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/libzovik1.symbols ${CMAKE_BINARY_DIR}/debian/symbols COPYONLY)
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/triggers ${CMAKE_BINARY_DIR}/debian/symbols)
 string(CONCAT CPACK_COMPONENT_LIB_DESCRIPTION
   "lossy compressor for 8-bit mono sound - library\n" "${zovik_about}"
   "\nThis package holds the shared library, which encodes and decodes .zk7\n"

@@ -40,4 +40,5 @@ if ! dpkg -s libzovik-dev >/dev/null 2>&1; then
   echo "no library package: the example program is not built"
   exit 0
 fi
-bash .ci/checks/example/build_example.sh "$work/example"
+bash .ci/checks/package/check_exports.sh "$work"
+bash .ci/checks/package/build_example.sh "$work/example"

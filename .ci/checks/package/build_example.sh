@@ -11,11 +11,6 @@ root=$(cd "$here/../../.." && pwd)
 work=$1
 mkdir -p "$work"
 
-# Only exported names of the library's own are visible.
-library=$(pkg-config --variable=libdir zovik)/libzovik.so.1
-foreign=$(nm -D --defined-only "$library" | awk '$3 !~ /^zovik_/ {print $3}')
-[ -z "$foreign" ] || { echo "libzovik.so.1 exports more than zovik_ names:"; echo "$foreign"; exit 1; }
-
 # The README's code block between its markers, without the fence lines.
 sed -n '/^<!-- example.c:/,/^<!-- end of example.c -->/p' "$root/README.md" | sed '1,2d;$d' | sed '$d' >"$work/example.c"
 grep -q zovik_encode "$work/example.c" || { echo "no example program found in README.md"; exit 1; }
