@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages, lints them, installs them, runs the installed
-# programs on a generated sample, builds the README's example program against
-# the installed library with pkg-config and with CMake, checks that it writes
-# the bytes the programs write, and removes the packages again.
+# programs on a generated sample, checks the library's exported functions,
+# builds the README's example program against the installed library with
+# pkg-config and with CMake, checks that it writes the bytes the programs
+# write, and removes the packages again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build-package
