@@ -19,6 +19,8 @@ for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
 work=$(mktemp -d)
 trap 'dpkg --purge "${packages[@]}" >/dev/null; rm -rf "$work"' EXIT
 dpkg -i "${debs[@]}" >/dev/null
+made=$(printf '%s\n' "${packages[@]}" | sort | paste -sd' ')
+[ "$made" = "libzovik-dev libzovik1 zovik" ] || { echo "packages made: $made"; exit 1; }
 
 # Errors fail the check; warnings and notes are shown.
 lintian --allow-root --fail-on error "${debs[@]}"
@@ -37,9 +39,5 @@ for page in doc/zovik402.1 doc/zovik401.1; do
 done
 ls -l "${debs[@]}" "$work/sample.wav" "$work/sample.zk7" "$work/decoded.wav"
 
-if ! dpkg -s libzovik-dev >/dev/null 2>&1; then
-  echo "no library package: the example program is not built"
-  exit 0
-fi
 bash .ci/checks/package/check_exports.sh "$work"
 bash .ci/checks/package/build_example.sh "$work/example"
