@@ -55,13 +55,21 @@ codec_status stream_decoder::start() {
   return codec_status::ok;
 }
 
-std::uint64_t stream_decoder::bits_ahead() const { return 8 * fed_.total() - reader_->bits_consumed(); }
+std::uint64_t stream_decoder::bits_ahead() const {
+  const std::uint64_t held = 8 * fed_.total();
+  const std::uint64_t consumed = reader_->bits_consumed();
+  return consumed < held ? held - consumed : 0;
+}
 
 codec_status stream_decoder::decode_while_safe(byte_sink& out) {
   no_progress quiet;
+  // decode returns false only once the reader has met the end of what it
+  // holds, which the margin rules out; the test keeps a mistake there from
+  // turning into a loop.
   while (bits_ahead() > bits_per_batch_) {
-    coder_->decode(*reader_, out, quiet);
+    const bool more = coder_->decode(*reader_, out, quiet);
     if (coder_->failed()) return codec_status::no_memory_cos;
+    if (!more) break;
   }
   return codec_status::ok;
 }

@@ -82,6 +82,14 @@ def main():
     write("decode", "window-300", zk7_header(8000, 10, 300))
     write("decode", "bad-magic", b"KVTzk8" + zk7_header(8000, 10, 256)[6:])
 
+    # Interface seeds: four bytes seeding the piece sizes, then a WAVE file
+    # or a stream.
+    for seed, (name, content) in enumerate(list(waves.items())[:3]):
+        write("api", "wave-" + name, bytes([seed * 37 + 1, 0, 0, 0]) + content)
+    for window in (256, 37, 1):
+        write("api", "stream-ws%d" % window, bytes([window % 256, 3, 0, 0]) + encode(program, waves["mono8"], window))
+    write("api", "header-only", bytes([5, 0, 0, 0]) + zk7_header(8000, 500, 256))
+
     # Front-end seeds: arguments separated by zero bytes.
     vectors = {
         "encode": ["e", "in", "out"],

@@ -36,6 +36,7 @@ struct growing_buffer {
 };
 
 int append(void* user, const unsigned char* bytes, size_t count) {
+  if (count == 0) return 0;
   auto& buffer = *static_cast<growing_buffer*>(user);
   if (count > buffer.capacity - buffer.size) {
     size_t capacity = buffer.capacity ? buffer.capacity : 4096;

@@ -34,7 +34,7 @@ long read_memory(void* user, unsigned char* into, size_t capacity) {
   auto& view = *static_cast<memory_view*>(user);
   size_t taken = view.size - view.at < capacity ? view.size - view.at : capacity;
   if (taken > static_cast<size_t>(LONG_MAX)) taken = static_cast<size_t>(LONG_MAX);
-  std::memcpy(into, view.bytes + view.at, taken);
+  if (taken > 0) std::memcpy(into, view.bytes + view.at, taken);
   view.at += taken;
   return static_cast<long>(taken);
 }

@@ -1,0 +1,120 @@
+// Drives the C interface with arbitrary bytes cut at arbitrary points: a
+// decoder fed the pieces must write exactly what the one-call decoder writes
+// for the whole, with the same status, and zovik_check must agree with both;
+// the same bytes read as a WAVE file must encode alike in pieces and whole.
+//
+// Input: 4 bytes that seed the piece sizes, then the stream.
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "zovik.h"
+
+namespace {
+
+namespace fuzz = zovik::fuzz;
+using byte_vector = std::vector<unsigned char>;
+
+int append(void* user, const unsigned char* bytes, size_t count) {
+  auto& out = *static_cast<byte_vector*>(user);
+  out.insert(out.end(), bytes, bytes + count);
+  return 0;
+}
+
+bool is_known_status(int status) { return status <= 0 && status >= ZOVIK_ERR_TOO_LONG; }
+
+// Piece sizes from 1 to 300 bytes (or samples), drawn from the seed.
+class pieces {
+ public:
+  explicit pieces(std::uint32_t seed) : random_(seed) {}
+  std::size_t next(std::size_t left) {
+    const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 300)(random_);
+    return size < left ? size : left;
+  }
+
+ private:
+  std::minstd_rand random_;
+};
+
+void check_decoding(const byte_vector& zk7, std::uint32_t seed) {
+  unsigned char* whole = nullptr;
+  size_t count = 0;
+  const int whole_status = zovik_decode(zk7.data(), zk7.size(), &whole, &count, nullptr);
+  fuzz::expect(is_known_status(whole_status), "a known status");
+
+  byte_vector fed;
+  int status = ZOVIK_OK;
+  zovik_decoder* decoder = zovik_decoder_create(append, &fed, &status);
+  fuzz::expect(decoder != nullptr, "a decoder");
+  pieces split(seed);
+  for (std::size_t at = 0; at < zk7.size() && status == ZOVIK_OK;) {
+    const std::size_t size = split.next(zk7.size() - at);
+    status = zovik_decoder_feed(decoder, zk7.data() + at, size);
+    at += size;
+  }
+  if (status == ZOVIK_OK) status = zovik_decoder_finish(decoder);
+  zovik_decoder_destroy(decoder);
+
+  fuzz::expect(status == whole_status, "the same status fed in pieces");
+  if (whole_status == ZOVIK_OK) {
+    fuzz::expect(std::equal(fed.begin(), fed.end(), whole, whole + count), "the same samples");
+    const int checked = zovik_check(zk7.data(), zk7.size(), nullptr);
+    fuzz::expect(checked == ZOVIK_OK || checked == 1, "a stream that decodes checks");
+  } else {
+    fuzz::expect(fed.empty(), "a refused stream writes nothing");
+    fuzz::expect(zovik_check(zk7.data(), zk7.size(), nullptr) == whole_status, "check refuses it alike");
+  }
+  zovik_free(whole);
+}
+
+void check_encoding(const byte_vector& wave, std::uint32_t seed) {
+  unsigned char* samples = nullptr;
+  size_t count = 0;
+  zovik_wave_info info{};
+  const int read = zovik_wave_read_all(wave.data(), wave.size(), &samples, &count, &info);
+  fuzz::expect(is_known_status(read), "a known status");
+  if (read != ZOVIK_OK) return;
+  const unsigned window = 1 + seed % 256;
+  const unsigned rate = info.sample_rate & 0xffff;
+  unsigned char* zk7 = nullptr;
+  size_t size = 0;
+  fuzz::expect(zovik_encode(samples, count, rate, window, &zk7, &size) == ZOVIK_OK, "samples encode");
+
+  byte_vector fed;
+  int status = ZOVIK_OK;
+  zovik_encoder* encoder = zovik_encoder_create(rate, window, static_cast<uint32_t>(count), append, &fed, &status);
+  fuzz::expect(encoder != nullptr, "an encoder");
+  pieces split(seed);
+  for (std::size_t at = 0; at < count;) {
+    const std::size_t piece = split.next(count - at);
+    fuzz::expect(zovik_encoder_feed(encoder, samples + at, piece) == ZOVIK_OK, "pieces encode");
+    at += piece;
+  }
+  fuzz::expect(zovik_encoder_finish(encoder, nullptr) == ZOVIK_OK, "the encoder finishes");
+  zovik_encoder_destroy(encoder);
+  fuzz::expect(std::equal(fed.begin(), fed.end(), zk7, zk7 + size), "the same stream in pieces");
+  fuzz::expect(zovik_check(zk7, size, nullptr) == ZOVIK_OK, "an encoded stream is whole");
+  zovik_free(zk7);
+  zovik_free(samples);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const std::uint32_t seed = std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 | std::uint32_t{data[2]} << 16 |
+                             std::uint32_t{data[3]} << 24;
+  byte_vector stream(data + 4, data + size);
+  check_encoding(stream, seed);
+  // The decoders write as many samples as the header declares, up to
+  // 2^32 - 1: all but the low 12 bits of the count are cleared so that one
+  // run writes at most 4095.
+  if (stream.size() >= 14) {
+    stream[11] &= 0x0f;
+    stream[12] = stream[13] = 0;
+  }
+  check_decoding(stream, seed);
+  return 0;
+}

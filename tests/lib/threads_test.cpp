@@ -1,0 +1,50 @@
+// Handles share nothing: many encoders and decoders on many threads at once
+// write what the programs write.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api_fixture.h"
+#include "codec/codec_harness.h"
+
+namespace zovik::testing {
+namespace {
+
+TEST(Threads, ManyEncodersAndDecodersAtOnceGiveTheProgramsBytes) {
+  const unsigned windows[] = {256, 1, 37, 255, 256, 96, 128, 256};
+  struct job {
+    bytes wave, samples, expected_zk7, expected_samples;
+    unsigned window;
+    bytes zk7, decoded, decoded_in_pieces;
+  };
+  std::vector<job> jobs;
+  for (unsigned i = 0; i < std::size(windows); ++i) {
+    job j;
+    j.wave = mono8(i % 2 ? test_noise(4000 + 100 * i, i) : test_tone(12000 + 500 * i));
+    j.window = windows[i];
+    j.samples = api_wave_samples(j.wave);
+    j.expected_zk7 = program_encode(j.wave, j.window);
+    j.expected_samples = program_decode(j.expected_zk7);
+    jobs.push_back(std::move(j));
+  }
+
+  std::vector<std::thread> threads;
+  for (job& j : jobs) {
+    threads.emplace_back([&j] { j.zk7 = encode_in_pieces(j.samples, 8000, j.window, {1000}); });
+    threads.emplace_back([&j] { j.decoded = api_decode(j.expected_zk7); });
+    threads.emplace_back([&j] { j.decoded_in_pieces = decode_in_pieces(j.expected_zk7, {333}); });
+  }
+  for (auto& t : threads) t.join();
+
+  for (const job& j : jobs) {
+    SCOPED_TRACE("window " + std::to_string(j.window));
+    EXPECT_EQ(j.zk7, j.expected_zk7);
+    EXPECT_EQ(j.decoded, j.expected_samples);
+    EXPECT_EQ(j.decoded_in_pieces, j.expected_samples);
+  }
+}
+
+}  // namespace
+}  // namespace zovik::testing
