@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "transform/lane_kernels.h"
+#include "transform/split_sums.h"
 
 namespace zovik::detail {
 
@@ -74,8 +75,36 @@ struct avx512_moves {
   }
 };
 
+// The vector operations of split_sums.h on 512-bit vectors.
+struct avx512_sum_ops {
+  using vec = __m512i;
+  static constexpr std::size_t lanes = 16;
+  static vec zero() { return _mm512_setzero_si512(); }
+  static bool is_zero(vec v) { return _mm512_test_epi32_mask(v, v) == 0; }
+  static vec ones16() { return _mm512_set1_epi16(1); }
+  static vec load(const void* p) { return _mm512_loadu_si512(p); }
+  static vec broadcast_pair(const std::int16_t* entries) { return _mm512_set1_epi32(pair_at(entries)); }
+  static vec add32(vec a, vec b) { return _mm512_add_epi32(a, b); }
+  static vec add16(vec a, vec b) { return _mm512_add_epi16(a, b); }
+  static vec madd(vec a, vec b) { return _mm512_madd_epi16(a, b); }
+  static vec mulhi(vec a, vec b) { return _mm512_mulhi_epi16(a, b); }
+  // floor(x / 1024) plus bit 9 of x: x + 512 itself could wrap in 16 bits.
+  static vec high_part(vec x) {
+    return _mm512_add_epi16(_mm512_srai_epi16(x, 10), _mm512_and_si512(_mm512_srli_epi16(x, 9), ones16()));
+  }
+  static vec low_part(vec x) { return _mm512_slli_epi16(x, 6); }
+  static void transpose(vec (&r)[lanes]) { zovik::detail::transpose(r); }
+  static void store_first(std::int32_t* out, vec v, std::size_t count) {
+    _mm512_mask_storeu_epi32(out, static_cast<__mmask16>((1u << count) - 1u), v);
+  }
+};
+
 }  // namespace
 
-constinit const transform_kernels avx512_kernels = lane_kernels<lanes, 32, avx512_moves>();
+constinit const transform_kernels avx512_kernels = [] {
+  transform_kernels kernels = lane_kernels<lanes, 32, avx512_moves>();
+  kernels.sums_16 = &split_sums<avx512_sum_ops>::sums;
+  return kernels;
+}();
 
 }  // namespace zovik::detail
