@@ -44,10 +44,10 @@ struct avx2_moves {
       for (std::size_t k = 0; k < lanes; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(S[e + k].lane), r[k]);
     }
   }
-  static void store(fixed* out, const lane_entry<lanes>* D, std::size_t blocks) {
+  static void store(fixed* out, const lane_entry<lanes>* const* D, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
       __m256i r[lanes];
-      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(D[e + k].lane));
+      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(D[e + k]->lane));
       transpose(r);
       for (std::size_t b = 0; b < blocks; ++b)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b * block_entries + e), r[b]);

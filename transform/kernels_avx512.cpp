@@ -65,10 +65,10 @@ struct avx512_moves {
       for (std::size_t k = 0; k < lanes; ++k) _mm512_store_si512(S[e + k].lane, r[k]);
     }
   }
-  static void store(fixed* out, const lane_entry<lanes>* D, std::size_t blocks) {
+  static void store(fixed* out, const lane_entry<lanes>* const* D, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
       __m512i r[lanes];
-      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm512_load_si512(D[e + k].lane);
+      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm512_load_si512(D[e + k]->lane);
       transpose(r);
       for (std::size_t b = 0; b < blocks; ++b) _mm512_storeu_si512(out + b * block_entries + e, r[b]);
     }

@@ -62,11 +62,44 @@ lane_entry<L> rotation(std::int32_t ci, const lane_entry<L>& a, std::int32_t cj,
   return r;
 }
 
-// S[first .. last] = D[first .. last]; nothing when last < first.
+// The working arrays of a program run on L blocks, with the values held
+// apart from the arrays. S[e] and D[e] point to where entry e's values are:
+// one of the entry's own two slots, or the shared zero. A copy (D[d] = S[d])
+// and a synchronisation (S = D over a range) then only move pointers, and a
+// computed value of D[d] goes to the slot of d that S[d] does not use, so
+// that S keeps its values through the pass, as the parallel assignment of a
+// pass requires. Only entry d's pointers ever point to entry d's slots: a
+// move (D[d] = S[s]) copies the value.
 template <std::size_t L>
-void synchronise(lane_entry<L>* S, const lane_entry<L>* D, int first, int last) {
-  for (int e = first; e <= last; ++e) S[e] = D[e];
-}
+struct lane_arrays {
+  lane_entry<L> slot[2][block_entries];
+  lane_entry<L> zero;
+  const lane_entry<L>* S[block_entries];
+  const lane_entry<L>* D[block_entries];
+
+  // S holds the blocks, loaded into the first slots; D is all zeros.
+  template <class Moves>
+  void start(const fixed* in, std::size_t blocks) {
+    Moves::load(slot[0], in, blocks);
+    for (std::size_t l = 0; l < L; ++l) zero.lane[l] = 0;
+    for (std::size_t e = 0; e < block_entries; ++e) {
+      S[e] = &slot[0][e];
+      D[e] = &zero;
+    }
+  }
+
+  // Sets D[d] to v, leaving S[d] as it is.
+  void put(int d, const lane_entry<L>& v) {
+    lane_entry<L>* const free = S[d] == &slot[0][d] ? &slot[1][d] : &slot[0][d];
+    *free = v;
+    D[d] = free;
+  }
+
+  // S[first .. last] = D[first .. last]; nothing when last < first.
+  void synchronise(int first, int last) {
+    for (int e = first; e <= last; ++e) S[e] = D[e];
+  }
+};
 
 // The program's words read one by one, as interpret_program reads them, each
 // operation done on all lanes. Consecutive operations with the same code,
@@ -75,46 +108,46 @@ void synchronise(lane_entry<L>* S, const lane_entry<L>* D, int first, int last) 
 // branch the processor predicts. A runnable program has no invalid code and
 // no operand outside the arrays, so nothing is checked.
 template <std::size_t L>
-void interpret_lanes(const std::int16_t* word, lane_entry<L>* S, lane_entry<L>* D) {
+void interpret_lanes(const std::int16_t* word, lane_arrays<L>& a) {
   const fixed* const cosine = male_cos.data();
   for (;;) {
     switch (*word) {
       case op_copy:
         do {
-          D[word[1]] = S[word[1]];
+          a.D[word[1]] = a.S[word[1]];
           word += 2;
         } while (*word == op_copy);
         break;
       case op_move:
         do {
-          D[word[1]] = S[word[2]];
+          a.put(word[1], *a.S[word[2]]);
           word += 3;
         } while (*word == op_move);
         break;
       case op_add:
         do {
-          D[word[1]] = sum(S[word[2]], S[word[3]]);
+          a.put(word[1], sum(*a.S[word[2]], *a.S[word[3]]));
           word += 4;
         } while (*word == op_add);
         break;
       case op_sub:
         do {
-          D[word[1]] = difference(S[word[2]], S[word[3]]);
+          a.put(word[1], difference(*a.S[word[2]], *a.S[word[3]]));
           word += 4;
         } while (*word == op_sub);
         break;
       case op_rotate:
         do {
-          D[word[1]] = rotation(cosine[word[4]].raw, S[word[2]], cosine[word[5]].raw, S[word[3]]);
+          a.put(word[1], rotation(cosine[word[4]].raw, *a.S[word[2]], cosine[word[5]].raw, *a.S[word[3]]));
           word += 6;
         } while (*word == op_rotate);
         break;
       case op_sync_all:
-        synchronise(S, D, 0, program_entries - 1);
+        a.synchronise(0, program_entries - 1);
         word += 1;
         break;
       case op_sync_range:
-        synchronise(S, D, word[1], word[2]);
+        a.synchronise(word[1], word[2]);
         word += 3;
         break;
       default:
@@ -132,19 +165,19 @@ struct lane_moves {
     for (std::size_t e = 0; e < block_entries; ++e)
       for (std::size_t b = 0; b < L; ++b) S[e].lane[b] = b < blocks ? in[b * block_entries + e].raw : 0;
   }
-  static void store(fixed* out, const lane_entry<L>* D, std::size_t blocks) {
+  static void store(fixed* out, const lane_entry<L>* const* D, std::size_t blocks) {
     for (std::size_t b = 0; b < blocks; ++b)
-      for (std::size_t e = 0; e < block_entries; ++e) out[b * block_entries + e].raw = D[e].lane[b];
+      for (std::size_t e = 0; e < block_entries; ++e) out[b * block_entries + e].raw = D[e]->lane[b];
   }
 };
 
 // transform_kernels::run_program for L lanes.
 template <std::size_t L, class Moves>
 void run_program_lanes(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks) {
-  lane_entry<L> S[block_entries], D[block_entries] = {};
-  Moves::load(S, in, blocks);
-  interpret_lanes<L>(program, S, D);
-  Moves::store(out, D, blocks);
+  lane_arrays<L> arrays;
+  arrays.template start<Moves>(in, blocks);
+  interpret_lanes<L>(program, arrays);
+  Moves::store(out, arrays.D, blocks);
 }
 
 // The direct transforms' sums, along contiguous rows: W partial sums, one
