@@ -23,6 +23,7 @@
 #include "transform/fixed.h"
 #include "transform/kernels.h"
 #include "transform/male_cos.h"
+#include "transform/slot_program.h"
 
 namespace zovik::detail {
 namespace {
@@ -62,96 +63,42 @@ lane_entry<L> rotation(std::int32_t ci, const lane_entry<L>& a, std::int32_t cj,
   return r;
 }
 
-// The working arrays of a program run on L blocks, with the values held
-// apart from the arrays. S[e] and D[e] point to where entry e's values are:
-// one of the entry's own two slots, or the shared zero. A copy (D[d] = S[d])
-// and a synchronisation (S = D over a range) then only move pointers, and a
-// computed value of D[d] goes to the slot of d that S[d] does not use, so
-// that S keeps its values through the pass, as the parallel assignment of a
-// pass requires. Only entry d's pointers ever point to entry d's slots: a
-// move (D[d] = S[s]) copies the value.
+// The operations of a resolved program (slot_program.h), each done on all
+// lanes. Consecutive operations with the same code, such as the butterflies
+// of a split or the rotations of a stage, run as one loop: one dispatch per
+// run rather than one per operation, and a loop branch the processor
+// predicts. The list ends with an op_end operation.
 template <std::size_t L>
-struct lane_arrays {
-  lane_entry<L> slot[2][block_entries];
-  lane_entry<L> zero;
-  const lane_entry<L>* S[block_entries];
-  const lane_entry<L>* D[block_entries];
-
-  // S holds the blocks, loaded into the first slots; D is all zeros.
-  template <class Moves>
-  void start(const fixed* in, std::size_t blocks) {
-    Moves::load(slot[0], in, blocks);
-    for (std::size_t l = 0; l < L; ++l) zero.lane[l] = 0;
-    for (std::size_t e = 0; e < block_entries; ++e) {
-      S[e] = &slot[0][e];
-      D[e] = &zero;
-    }
-  }
-
-  // Sets D[d] to v, leaving S[d] as it is.
-  void put(int d, const lane_entry<L>& v) {
-    lane_entry<L>* const free = S[d] == &slot[0][d] ? &slot[1][d] : &slot[0][d];
-    *free = v;
-    D[d] = free;
-  }
-
-  // S[first .. last] = D[first .. last]; nothing when last < first.
-  void synchronise(int first, int last) {
-    for (int e = first; e <= last; ++e) S[e] = D[e];
-  }
-};
-
-// The program's words read one by one, as interpret_program reads them, each
-// operation done on all lanes. Consecutive operations with the same code,
-// such as the butterflies of a split or the rotations of a stage, run as
-// one loop: one dispatch per run rather than one per operation, and a loop
-// branch the processor predicts. A runnable program has no invalid code and
-// no operand outside the arrays, so nothing is checked.
-template <std::size_t L>
-void interpret_lanes(const std::int16_t* word, lane_arrays<L>& a) {
+void run_slots(const slot_op* op, lane_entry<L>* slot) {
   const fixed* const cosine = male_cos.data();
   for (;;) {
-    switch (*word) {
-      case op_copy:
-        do {
-          a.D[word[1]] = a.S[word[1]];
-          word += 2;
-        } while (*word == op_copy);
-        break;
+    switch (op->code) {
       case op_move:
         do {
-          a.put(word[1], *a.S[word[2]]);
-          word += 3;
-        } while (*word == op_move);
+          slot[op->to] = slot[op->a];
+          ++op;
+        } while (op->code == op_move);
         break;
       case op_add:
         do {
-          a.put(word[1], sum(*a.S[word[2]], *a.S[word[3]]));
-          word += 4;
-        } while (*word == op_add);
+          slot[op->to] = sum(slot[op->a], slot[op->b]);
+          ++op;
+        } while (op->code == op_add);
         break;
       case op_sub:
         do {
-          a.put(word[1], difference(*a.S[word[2]], *a.S[word[3]]));
-          word += 4;
-        } while (*word == op_sub);
+          slot[op->to] = difference(slot[op->a], slot[op->b]);
+          ++op;
+        } while (op->code == op_sub);
         break;
       case op_rotate:
         do {
-          a.put(word[1], rotation(cosine[word[4]].raw, *a.S[word[2]], cosine[word[5]].raw, *a.S[word[3]]));
-          word += 6;
-        } while (*word == op_rotate);
-        break;
-      case op_sync_all:
-        a.synchronise(0, program_entries - 1);
-        word += 1;
-        break;
-      case op_sync_range:
-        a.synchronise(word[1], word[2]);
-        word += 3;
+          slot[op->to] = rotation(cosine[op->ci].raw, slot[op->a], cosine[op->cj].raw, slot[op->b]);
+          ++op;
+        } while (op->code == op_rotate);
         break;
       default:
-        return;  // the end word
+        return;  // op_end
     }
   }
 }
@@ -171,13 +118,18 @@ struct lane_moves {
   }
 };
 
-// transform_kernels::run_program for L lanes.
+// transform_kernels::run_program for L lanes. The blocks go to slots 0 to
+// 255, which S names at the start; a slot is read only once it holds a
+// value.
 template <std::size_t L, class Moves>
-void run_program_lanes(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks) {
-  lane_arrays<L> arrays;
-  arrays.template start<Moves>(in, blocks);
-  interpret_lanes<L>(program, arrays);
-  Moves::store(out, arrays.D, blocks);
+void run_program_lanes(const slot_program& program, const fixed* in, fixed* out, std::size_t blocks) {
+  lane_entry<L> slot[slot_count];
+  Moves::load(slot, in, blocks);
+  for (std::size_t l = 0; l < L; ++l) slot[zero_slot].lane[l] = 0;
+  run_slots<L>(program.ops, slot);
+  const lane_entry<L>* D[block_entries];
+  for (std::size_t e = 0; e < block_entries; ++e) D[e] = &slot[program.result[e]];
+  Moves::store(out, D, blocks);
 }
 
 // The direct transforms' sums, along contiguous rows: W partial sums, one
