@@ -91,23 +91,37 @@ int decode_band(bit_reader& reader, const value_table& table, std::int16_t* bloc
   return i;
 }
 
+// Sets block[i .. i + count - 1] (count <= longest_token) to zero. Where
+// the block has room, a whole window of 32 is written at once: the values
+// after the zeros are decoded later and overwrite it.
+inline void put_zeros(std::int16_t* block, int i, int count, int n) {
+  constexpr int window = 32;
+  static_assert(longest_token <= window);
+  if (i + window <= n) {
+    for (int k = 0; k < window; ++k) block[i + k] = zero_symbol;
+  } else {
+    std::fill(block + i, block + i + count, zero_symbol);
+  }
+}
+
 // The same for a band whose zero is the single bit `zero_bit`. No other
 // codeword starts with that bit, so k of them in a row are exactly the next
 // k bits: a stretch of zeros is counted at once, up to the band's end and
-// within the bits ensured, and skipped together.
+// within the bits ensured, and skipped together. Unless the count stopped
+// at one of those limits, the next token is not a zero.
 int decode_one_bit_zero_band(bit_reader& reader, const value_table& table, std::uint32_t zero_bit,
                              std::int16_t* block, int i, int band_end, int n) {
   constexpr std::uint32_t window_mask = (std::uint32_t{1} << longest_token) - 1u;
+  const std::uint32_t flip = zero_bit != 0 ? window_mask : 0u;
   while (i < band_end) {
     reader.ensure(longest_token);
-    const std::uint32_t others = (reader.peek(longest_token) ^ (zero_bit != 0 ? window_mask : 0u)) << (32 - longest_token);
+    const std::uint32_t others = (reader.peek(longest_token) ^ flip) << (32 - longest_token);
     const int zeros = std::min({std::countl_zero(others), longest_token, band_end - i});
-    if (zeros > 0) {
-      reader.skip(zeros);
-      std::fill(block + i, block + i + zeros, zero_symbol);
-      i += zeros;
-      continue;
-    }
+    reader.skip(zeros);
+    put_zeros(block, i, zeros, n);
+    i += zeros;
+    if (i == band_end || zeros == longest_token) continue;
+    reader.ensure(longest_token);
     i = decode_token(reader, table, block, i, n);
   }
   return i;
