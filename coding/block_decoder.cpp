@@ -81,8 +81,28 @@ inline int decode_token(bit_reader& reader, const value_table& table, std::int16
   return decode_rest_of_token(reader, table, found, block, i, n);
 }
 
+// The literals at the reader, as many as one look-up of `groups` finds
+// that still belong to the band, or else one token of any kind; the reader
+// has ensured longest_token bits. Returns the index after them.
+inline int decode_group(bit_reader& reader, const value_table& table, const group_table& groups, std::int16_t* block,
+                        int i, int band_end, int n) {
+  const literal_group& group = groups.entries[reader.peek(primary_bits)];
+  if (group.count == 0) return decode_token(reader, table, block, i, n);
+  const int count = std::min<int>(group.count, band_end - i);
+  if (i + group_symbols <= n) {
+    // All of them, whatever the count: values past it are decoded later and
+    // overwrite the extra ones.
+    for (int k = 0; k < group_symbols; ++k) block[i + k] = group.value[k];
+  } else {
+    for (int k = 0; k < count; ++k) block[i + k] = group.value[k];
+  }
+  reader.skip(group.end[count - 1]);
+  return i + count;
+}
+
 // Decodes the tokens that start in one band, from coefficient i on, with
-// that band's table; returns the index after the last of them.
+// that band's table; returns the index after the last of them. (The low
+// band's codewords are long: a window seldom holds two.)
 int decode_band(bit_reader& reader, const value_table& table, std::int16_t* block, int i, int band_end, int n) {
   while (i < band_end) {
     reader.ensure(longest_token);
@@ -109,8 +129,8 @@ inline void put_zeros(std::int16_t* block, int i, int count, int n) {
 // k bits: a stretch of zeros is counted at once, up to the band's end and
 // within the bits ensured, and skipped together. Unless the count stopped
 // at one of those limits, the next token is not a zero.
-int decode_one_bit_zero_band(bit_reader& reader, const value_table& table, std::uint32_t zero_bit,
-                             std::int16_t* block, int i, int band_end, int n) {
+int decode_one_bit_zero_band(bit_reader& reader, const value_table& table, const group_table& groups,
+                             std::uint32_t zero_bit, std::int16_t* block, int i, int band_end, int n) {
   constexpr std::uint32_t window_mask = (std::uint32_t{1} << longest_token) - 1u;
   const std::uint32_t flip = zero_bit != 0 ? window_mask : 0u;
   while (i < band_end) {
@@ -122,7 +142,7 @@ int decode_one_bit_zero_band(bit_reader& reader, const value_table& table, std::
     i += zeros;
     if (i == band_end || zeros == longest_token) continue;
     reader.ensure(longest_token);
-    i = decode_token(reader, table, block, i, n);
+    i = decode_group(reader, table, groups, block, i, band_end, n);
   }
   return i;
 }
@@ -135,8 +155,9 @@ void decode_block(bit_reader& reader, std::int16_t* block, std::uint16_t n) {
   // A run or an end token may carry i beyond the end of its band, past the
   // bands it covers.
   int i = decode_band(reader, low_table, block, 0, bounds.low_end, n);
-  i = decode_one_bit_zero_band(reader, middle_table, middle_codes[zero_symbol].code, block, i, bounds.middle_end, n);
-  decode_one_bit_zero_band(reader, high_table, high_codes[zero_symbol].code, block, i, n, n);
+  i = decode_one_bit_zero_band(reader, middle_table, middle_groups, middle_codes[zero_symbol].code, block, i,
+                               bounds.middle_end, n);
+  decode_one_bit_zero_band(reader, high_table, high_groups, high_codes[zero_symbol].code, block, i, n, n);
 }
 
 }  // namespace zovik
