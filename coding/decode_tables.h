@@ -241,7 +241,7 @@ consteval group_table build_group_table(const value_table& table) {
     int used = 0;
     while (group.count < group_symbols) {
       // The bits after those used, moved to the front; the bits shifted in
-      // are not in the window, so only a codeword within `used` bits counts.
+      // are not in the window, so only a codeword that ends within it counts.
       const token_entry found = table.primary[(window << used) & window_mask];
       if (found.kind != token_kind::literal || used + found.length > primary_bits) break;
       used += found.length;

@@ -33,29 +33,30 @@ void stage(const fixed* in, std::size_t n, std::size_t blocks, std::size_t strid
   }
 }
 
-// What (fixed_two * X) / fixed(n) gives, for n from 1 to 256, without a
-// division per value. The product's raw value is v = asr(low 32 bits of
-// 2048 X, 10); the quotient divides v shifted left by 10 (low 32 bits, so a
-// multiple of 1024) by 1024 n, which is trunc(u / n) for u = that shifted
-// value over 1024: v sign-extended from its low 22 bits, |u| <= 2^21.
-// With m = ceil(2^32 / n), m n = 2^32 + e for some 0 <= e < n, so
-// |u| m / 2^32 exceeds |u| / n by |u| e / (n 2^32) < 2^-11, less than the
-// 1/n >= 2^-8 between |u| / n and the next integer above it: the integer
-// part of |u| m / 2^32 is floor(|u| / n), and with u's sign, trunc(u / n).
+// What (fixed_two * X) / fixed(n) gives, for n from 1 to 256, without an
+// integer division per value. The product's raw value is v = asr(low 32
+// bits of 2048 X, 10); the quotient divides v shifted left by 10 (low 32
+// bits, so a multiple of 1024) by 1024 n, which is trunc(u / n) for u = that
+// shifted value over 1024: v sign-extended from its low 22 bits, so
+// |u| <= 2^21. Both u and n are exact as floats, and a float quotient is the
+// exact one rounded, off by at most 2^-24 of its size, 2^21 / n: less than
+// 1/8n, while a quotient that is not an integer lies at least 1/n from
+// every integer, and one that is, is exact. So truncating the float
+// quotient gives trunc(u / n); a wider intermediate (x87) is closer still.
+// (Also checked for every such u and n, with SSE and with x87 arithmetic.)
+// The loop over a batch runs as vector divisions.
 class two_over_n {
  public:
-  explicit two_over_n(std::size_t n) : reciprocal_(((std::uint64_t{1} << 32) + n - 1) / n) {}
+  explicit two_over_n(std::size_t n) : divisor_(static_cast<float>(n)) {}
 
   std::int32_t operator()(std::int32_t raw) const {
     const std::int32_t v = asr(wrap_mul(raw, fixed_two.raw), 10);
     const std::int32_t u = asr(wrap_shl(v, 10), 10);
-    const std::uint64_t size = u < 0 ? std::uint64_t(-std::int64_t{u}) : std::uint64_t(u);
-    const auto quotient = static_cast<std::int32_t>((size * reciprocal_) >> 32);
-    return u < 0 ? -quotient : quotient;
+    return static_cast<std::int32_t>(static_cast<float>(u) / divisor_);
   }
 
  private:
-  std::uint64_t reciprocal_;
+  float divisor_;
 };
 
 }  // namespace

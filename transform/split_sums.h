@@ -160,6 +160,7 @@ struct split_sums {
       const std::size_t count = blocks - first < L ? blocks - first : L;
       split(in + first * stride, stride, count, s);
       std::size_t r = 0;
+      for (; r + 8 <= rows; r += 8) row_group<8>(table + r * stride, stride, s, result + r);
       for (; r + 4 <= rows; r += 4) row_group<4>(table + r * stride, stride, s, result + r);
       for (; r < rows; ++r) row_group<1>(table + r * stride, stride, s, result + r);
       store(result, rows, count, out + first * rows);
