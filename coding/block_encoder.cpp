@@ -57,6 +57,33 @@ constexpr zero_run low_zeros = zero_run_of(low_codes);
 constexpr zero_run middle_zeros = zero_run_of(middle_codes);
 constexpr zero_run high_zeros = zero_run_of(high_codes);
 
+constexpr int shortest_run_code = [] {
+  int shortest = run_codes[0].length;
+  for (const code_entry& run : run_codes) shortest = std::min<int>(shortest, run.length);
+  return shortest;
+}();
+
+// What the common case of a band needs: a short stretch of zeros inside the
+// band followed by a literal. A stretch of k zeros in one band costs k times
+// the zero's length one by one, and a run token at least the escape, 2 bits
+// and the shortest run codeword; while the first is not more, the zeros go
+// one by one (a run is taken only when strictly cheaper), so such a stretch
+// and the literal after it are one field: k zero codewords, then the
+// literal's codeword.
+struct band_coder {
+  int start;  // first coefficient of the band
+  const code_entry* codebook;
+  zero_run zeros;
+  int longest_single_zeros;  // the largest k of such a stretch
+};
+
+constexpr band_coder band_coder_of(const code_entry* codebook, const zero_run& zeros, int start) {
+  const int run_cost = codebook[escape_symbol].length + 2 + shortest_run_code;
+  // At most 16 bits of zeros, so that zeros and a codeword of up to 16 bits
+  // fit in one 32-bit field.
+  return {start, codebook, zeros, std::min(run_cost, 16) / zeros.length};
+}
+
 // `count` zeros of one band, as many per write as fit.
 void put_zeros_of(bit_writer& writer, const zero_run& zeros, int count) {
   for (; count > zeros.per_write; count -= zeros.per_write) writer.write(zeros.pattern, zeros.per_write * zeros.length);
@@ -178,19 +205,34 @@ void encode_block(bit_writer& writer, const std::int16_t* block, std::uint16_t n
   if (n < 1 || n > max_window_size) return;
   const block_costs costs{n, bounds_of(n)};
   const nonzero_map nonzero(block, n);
+  const band_coder bands[] = {band_coder_of(low_codes, low_zeros, 0),
+                              band_coder_of(middle_codes, middle_zeros, costs.bounds.low_end),
+                              band_coder_of(high_codes, high_zeros, costs.bounds.middle_end)};
 
-  int c = 0;
-  while (c < n) {
-    const std::int16_t value = block[c];
-    if (value == zero_symbol) {
-      c = code_zeros(writer, costs, c, nonzero.next(c));
-    } else if (value >= 0 && value <= largest_literal) {
-      put_symbol(writer, value, costs.codebook_at(c));
-      ++c;
-    } else {
-      put_large_value(writer, costs.codebook_at(c), value);
-      ++c;
+  for (int c = 0; c < n;) {
+    // The stretch of zeros c..j-1 (perhaps empty) and the value j after it.
+    const int j = nonzero.next(c);
+    if (j == n) {
+      code_zeros(writer, costs, c, n);
+      return;
     }
+    const band_coder& band = bands[static_cast<int>(band_at(costs.bounds, j))];
+    const std::int16_t value = block[j];
+    const int zeros = j - c;
+    if (value >= 0 && value <= largest_literal && c >= band.start && zeros <= band.longest_single_zeros) {
+      const code_entry& literal = band.codebook[value];
+      const int zero_bits = zeros * band.zeros.length;
+      const auto zero_field = static_cast<std::uint32_t>(band.zeros.pattern & ((std::uint64_t{1} << zero_bits) - 1u));
+      writer.write(zero_field << literal.length | literal.code, zero_bits + literal.length);
+    } else {
+      if (zeros > 0) code_zeros(writer, costs, c, j);
+      if (value >= 0 && value <= largest_literal) {
+        put_symbol(writer, value, band.codebook);
+      } else {
+        put_large_value(writer, band.codebook, value);
+      }
+    }
+    c = j + 1;
   }
 }
 
