@@ -1,7 +1,8 @@
 // The kernels for x86-64 processors with AVX-512 F and BW (this file is
-// compiled with -mavx512f -mavx512bw): sixteen lanes, one 512-bit vector of
-// 32-bit values, and blocks moved in and out of the lanes by 16 x 16
-// transposes.
+// compiled with -mavx512f -mavx512bw): one 512-bit vector holds sixteen
+// 32-bit lanes; the fast transforms carry 32 blocks in two of them per
+// entry, moved in and out of the lanes by 16 x 16 transposes, and the
+// direct sums sixteen blocks at a time.
 #include <immintrin.h>
 
 #include "transform/lane_kernels.h"
@@ -53,24 +54,33 @@ void transpose(__m512i r[lanes]) {
   }
 }
 
-// Sixteen entries of up to sixteen blocks at a time; a missing block reads
-// as zeros and is not written.
+// The fast transforms carry two vectors of blocks per entry: the words of
+// a program are then read once for 32 blocks.
+constexpr std::size_t program_lanes = 2 * lanes;
+
+// Sixteen entries of up to 32 blocks at a time, sixteen blocks per
+// transpose; a missing block reads as zeros and is not written.
 struct avx512_moves {
-  static void load(lane_entry<lanes>* S, const fixed* in, std::size_t blocks) {
+  static void load(lane_entry<program_lanes>* S, const fixed* in, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
-      __m512i r[lanes];
-      for (std::size_t b = 0; b < lanes; ++b)
-        r[b] = b < blocks ? _mm512_loadu_si512(in + b * block_entries + e) : _mm512_setzero_si512();
-      transpose(r);
-      for (std::size_t k = 0; k < lanes; ++k) _mm512_store_si512(S[e + k].lane, r[k]);
+      for (std::size_t half = 0; half < program_lanes; half += lanes) {
+        __m512i r[lanes];
+        for (std::size_t b = 0; b < lanes; ++b)
+          r[b] = half + b < blocks ? _mm512_loadu_si512(in + (half + b) * block_entries + e) : _mm512_setzero_si512();
+        transpose(r);
+        for (std::size_t k = 0; k < lanes; ++k) _mm512_store_si512(S[e + k].lane + half, r[k]);
+      }
     }
   }
-  static void store(fixed* out, const lane_entry<lanes>* const* D, std::size_t blocks) {
+  static void store(fixed* out, const lane_entry<program_lanes>* const* D, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
-      __m512i r[lanes];
-      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm512_load_si512(D[e + k]->lane);
-      transpose(r);
-      for (std::size_t b = 0; b < blocks; ++b) _mm512_storeu_si512(out + b * block_entries + e, r[b]);
+      for (std::size_t half = 0; half < program_lanes && half < blocks; half += lanes) {
+        __m512i r[lanes];
+        for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm512_load_si512(D[e + k]->lane + half);
+        transpose(r);
+        for (std::size_t b = 0; half + b < blocks && b < lanes; ++b)
+          _mm512_storeu_si512(out + (half + b) * block_entries + e, r[b]);
+      }
     }
   }
 };
@@ -102,7 +112,7 @@ struct avx512_sum_ops {
 }  // namespace
 
 constinit const transform_kernels avx512_kernels = [] {
-  transform_kernels kernels = lane_kernels<lanes, 32, avx512_moves>();
+  transform_kernels kernels = lane_kernels<program_lanes, 32, avx512_moves>();
   kernels.sums_16 = &split_sums<avx512_sum_ops>::sums;
   return kernels;
 }();
