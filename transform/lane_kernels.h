@@ -38,29 +38,26 @@ struct alignas(4 * L) lane_entry {
 };
 
 // Entries are passed by reference: a vector-aligned value passed by value
-// is laid out differently on processors with and without wide vectors.
+// is laid out differently on processors with and without wide vectors. The
+// result goes straight to its slot, which is never one of the slots read
+// (slot_program.h), so the compiler may keep the lanes in registers.
 template <std::size_t L>
-lane_entry<L> sum(const lane_entry<L>& a, const lane_entry<L>& b) {
-  lane_entry<L> r;
+void put_sum(lane_entry<L>& __restrict r, const lane_entry<L>& a, const lane_entry<L>& b) {
   for (std::size_t l = 0; l < L; ++l) r.lane[l] = wrap_add(a.lane[l], b.lane[l]);
-  return r;
 }
 
 template <std::size_t L>
-lane_entry<L> difference(const lane_entry<L>& a, const lane_entry<L>& b) {
-  lane_entry<L> r;
+void put_difference(lane_entry<L>& __restrict r, const lane_entry<L>& a, const lane_entry<L>& b) {
   for (std::size_t l = 0; l < L; ++l) r.lane[l] = wrap_sub(a.lane[l], b.lane[l]);
-  return r;
 }
 
 // ci * a + cj * b with both products `fixed` products: the low 32 bits of
 // the raw product shifted right arithmetically by 10, each on its own.
 template <std::size_t L>
-lane_entry<L> rotation(std::int32_t ci, const lane_entry<L>& a, std::int32_t cj, const lane_entry<L>& b) {
-  lane_entry<L> r;
+void put_rotation(lane_entry<L>& __restrict r, std::int32_t ci, const lane_entry<L>& a, std::int32_t cj,
+                  const lane_entry<L>& b) {
   for (std::size_t l = 0; l < L; ++l)
     r.lane[l] = wrap_add(asr(wrap_mul(ci, a.lane[l]), 10), asr(wrap_mul(cj, b.lane[l]), 10));
-  return r;
 }
 
 // The operations of a resolved program (slot_program.h), each done on all
@@ -81,19 +78,19 @@ void run_slots(const slot_op* op, lane_entry<L>* slot) {
         break;
       case op_add:
         do {
-          slot[op->to] = sum(slot[op->a], slot[op->b]);
+          put_sum(slot[op->to], slot[op->a], slot[op->b]);
           ++op;
         } while (op->code == op_add);
         break;
       case op_sub:
         do {
-          slot[op->to] = difference(slot[op->a], slot[op->b]);
+          put_difference(slot[op->to], slot[op->a], slot[op->b]);
           ++op;
         } while (op->code == op_sub);
         break;
       case op_rotate:
         do {
-          slot[op->to] = rotation(cosine[op->ci].raw, slot[op->a], cosine[op->cj].raw, slot[op->b]);
+          put_rotation(slot[op->to], cosine[op->ci].raw, slot[op->a], cosine[op->cj].raw, slot[op->b]);
           ++op;
         } while (op->code == op_rotate);
         break;
