@@ -82,11 +82,23 @@ struct avx2_sum_ops {
   }
 };
 
+// A few blocks would leave most lanes of split_sums empty: they take the
+// sums along the rows instead.
+void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
+             std::size_t blocks, fixed* out) {
+  constexpr std::size_t fewest_split_blocks = 4;
+  if (blocks < fewest_split_blocks) {
+    sums_16_lanes<16>(table, rows, stride, in, blocks, out);
+  } else {
+    split_sums<avx2_sum_ops>::sums(table, rows, stride, in, blocks, out);
+  }
+}
+
 }  // namespace
 
 constinit const transform_kernels avx2_kernels = [] {
   transform_kernels kernels = lane_kernels<lanes, 16, avx2_moves>();
-  kernels.sums_16 = &split_sums<avx2_sum_ops>::sums;
+  kernels.sums_16 = &sums_16;
   return kernels;
 }();
 

@@ -88,6 +88,7 @@ TEST_P(direct_kernels, SumsMatchTheirDefinitionAtTheEdgesOfTheirRange) {
       {"largest positive sums", 256, 256, 16, fill::most_positive},
       {"largest negative sums", 256, 256, 16, fill::most_negative},
       {"largest parts below 1024", 256, 256, 16, fill::largest_parts},
+      {"largest parts, fewer blocks than the split takes", 256, 256, 3, fill::largest_parts},
       {"edges, full batch", 256, 256, 16, fill::edges},
       {"edges, one block", 255, 256, 1, fill::edges},
       {"edges, partial batch, short rows", 37, 2 * unit, 9, fill::edges},
