@@ -55,15 +55,18 @@ void transpose(__m512i r[lanes]) {
 }
 
 // The fast transforms carry two vectors of blocks per entry: the words of
-// a program are then read once for 32 blocks.
+// a program are then read once for 32 blocks. Up to sixteen blocks take one
+// vector per entry, so that a short batch (the end of a stream) does not
+// pay for lanes it leaves empty.
 constexpr std::size_t program_lanes = 2 * lanes;
 
-// Sixteen entries of up to 32 blocks at a time, sixteen blocks per
+// Sixteen entries of up to Width blocks at a time, sixteen blocks per
 // transpose; a missing block reads as zeros and is not written.
+template <std::size_t Width>
 struct avx512_moves {
-  static void load(lane_entry<program_lanes>* S, const fixed* in, std::size_t blocks) {
+  static void load(lane_entry<Width>* S, const fixed* in, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
-      for (std::size_t half = 0; half < program_lanes; half += lanes) {
+      for (std::size_t half = 0; half < Width; half += lanes) {
         __m512i r[lanes];
         for (std::size_t b = 0; b < lanes; ++b)
           r[b] = half + b < blocks ? _mm512_loadu_si512(in + (half + b) * block_entries + e) : _mm512_setzero_si512();
@@ -72,9 +75,9 @@ struct avx512_moves {
       }
     }
   }
-  static void store(fixed* out, const lane_entry<program_lanes>* const* D, std::size_t blocks) {
+  static void store(fixed* out, const lane_entry<Width>* const* D, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
-      for (std::size_t half = 0; half < program_lanes && half < blocks; half += lanes) {
+      for (std::size_t half = 0; half < Width && half < blocks; half += lanes) {
         __m512i r[lanes];
         for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm512_load_si512(D[e + k]->lane + half);
         transpose(r);
@@ -84,6 +87,14 @@ struct avx512_moves {
     }
   }
 };
+
+void run_program(const slot_program& program, const fixed* in, fixed* out, std::size_t blocks) {
+  if (blocks <= lanes) {
+    run_program_lanes<lanes, avx512_moves<lanes>>(program, in, out, blocks);
+  } else {
+    run_program_lanes<program_lanes, avx512_moves<program_lanes>>(program, in, out, blocks);
+  }
+}
 
 // The vector operations of split_sums.h on 512-bit vectors.
 struct avx512_sum_ops {
@@ -124,7 +135,8 @@ void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, co
 }  // namespace
 
 constinit const transform_kernels avx512_kernels = [] {
-  transform_kernels kernels = lane_kernels<program_lanes, 32, avx512_moves>();
+  transform_kernels kernels = lane_kernels<program_lanes, 32, avx512_moves<program_lanes>>();
+  kernels.run_program = &run_program;
   kernels.sums_16 = &sums_16;
   return kernels;
 }();

@@ -115,20 +115,22 @@ std::vector<std::int16_t> random_program(std::mt19937& rng) {
 }
 
 // Each processor's kernel against the word interpreter: D starting at zero,
-// and a block of arbitrary 32-bit values in every lane.
+// and a block of arbitrary 32-bit values in every lane, for a full group of
+// blocks and for a short one (which a kernel may run in fewer lanes).
 void expect_kernel_agrees(const detail::transform_kernels& kernels, const std::vector<std::int16_t>& words,
                           std::mt19937& rng, const std::string& what) {
   ASSERT_TRUE(is_runnable(words.data(), words.size())) << what;
-  const std::size_t blocks = kernels.lanes;
-  const auto in = transform_testing::random_values(rng, 256 * blocks, transform_testing::value_kind::any);
-  std::vector<fixed> out(in.size(), fixed::from_raw(-1));
   const slot_program_buffer resolved(words.data());
-  kernels.run_program(resolved.view(), in.data(), out.data(), blocks);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::vector<fixed> S(in.begin() + long(256 * b), in.begin() + long(256 * (b + 1))), D(256, fixed(0));
-    interpret_program(words.data(), S.data(), D.data());
-    EXPECT_EQ(std::vector<fixed>(out.begin() + long(256 * b), out.begin() + long(256 * (b + 1))), D)
-        << what << ", lane " << b;
+  for (const std::size_t blocks : {kernels.lanes, 1 + kernels.lanes / 4}) {
+    const auto in = transform_testing::random_values(rng, 256 * blocks, transform_testing::value_kind::any);
+    std::vector<fixed> out(in.size(), fixed::from_raw(-1));
+    kernels.run_program(resolved.view(), in.data(), out.data(), blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::vector<fixed> S(in.begin() + long(256 * b), in.begin() + long(256 * (b + 1))), D(256, fixed(0));
+      interpret_program(words.data(), S.data(), D.data());
+      EXPECT_EQ(std::vector<fixed>(out.begin() + long(256 * b), out.begin() + long(256 * (b + 1))), D)
+          << what << ", " << blocks << " blocks, lane " << b;
+    }
   }
 }
 
