@@ -1,10 +1,11 @@
 // The batched kernels, written once for any number of lanes.
 //
 // The fast transforms' kernel carries several blocks at once, one block in
-// each lane: every operation of a program acts on entry e of all the blocks
-// together. The direct transforms' kernels sum along table rows, a stretch
-// of entries at a time. The compiler turns each loop over the lanes into
-// vector instructions.
+// each lane: every value operation of a resolved program (slot_program.h)
+// acts on one slot of all the blocks together. The direct transforms'
+// kernels here sum along table rows, a stretch of entries at a time (the
+// x86 paths use split_sums.h for batches). The compiler turns each loop over
+// the lanes into vector instructions.
 // Included only by the kernels_*.cpp files, each compiled for its processor
 // with the lane count that fills its vectors.
 //
