@@ -10,18 +10,6 @@ void bit_reader::refill() {
   while (valid_ <= 64 - 8) load_byte();
 }
 
-void bit_reader::load_word() {
-  std::uint64_t word = 0;
-  for (int k = 0; k < 8; ++k) word = word << 8 | next_[k];
-  // Only whole bytes count; the bits of a byte that did not fit all in are
-  // cleared again and loaded by the next refill.
-  const int taken = (64 - valid_) / 8;
-  accumulator_ |= word >> valid_;
-  valid_ += 8 * taken;
-  next_ += taken;
-  if (valid_ < 64) accumulator_ &= ~std::uint64_t{0} << (64 - valid_);
-}
-
 void bit_reader::load_byte() {
   std::uint8_t byte = last_byte_;
   if (next_ != end_ || fetch_chunk()) {

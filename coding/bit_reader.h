@@ -55,7 +55,12 @@ class bit_reader {
   //
   // Makes at least `count` (0..max_ensured) bits available to peek.
   void ensure(int count) {
-    if (valid_ < count) refill();
+    if (valid_ >= count) return;
+    if (end_ - next_ >= 8) {
+      load_word();
+    } else {
+      refill();
+    }
   }
   // The next `count` (1..32, at most the bits ensured) bits, not consumed.
   std::uint32_t peek(int count) const { return static_cast<std::uint32_t>(accumulator_ >> (64 - count)); }
@@ -79,8 +84,18 @@ class bit_reader {
  private:
   // Fills the accumulator to at least max_ensured valid bits.
   void refill();
-  // Eight bytes at once while the buffer holds them, bit 63 first.
-  void load_word();
+  // Eight bytes at once while the buffer holds them, bit 63 first. Only
+  // whole bytes count; the bits of a byte that did not fit all in are
+  // cleared again and loaded by the next refill.
+  void load_word() {
+    std::uint64_t word = 0;
+    for (int k = 0; k < 8; ++k) word = word << 8 | next_[k];
+    const int taken = (64 - valid_) / 8;
+    accumulator_ |= word >> valid_;
+    valid_ += 8 * taken;
+    next_ += taken;
+    if (valid_ < 64) accumulator_ &= ~std::uint64_t{0} << (64 - valid_);
+  }
   // One byte: from the buffer, a fresh chunk of the source, or the
   // padding past the end.
   void load_byte();

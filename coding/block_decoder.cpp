@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cassert>
 
 #include "coding/block_coding.h"
@@ -22,6 +24,9 @@ constexpr int longest_escape =
 constexpr int longest_token = longest_escape + 2 + size_class_bits + longest_field;
 static_assert(longest_token <= bit_reader::max_ensured);
 static_assert(max_code_length <= longest_token && longest_escape + tail_bits <= longest_token);
+static_assert(longest_token < 32);
+// The bands decode_block reads with decode_one_bit_zero_band.
+static_assert(middle_codes[zero_symbol].length == 1 && high_codes[zero_symbol].length == 1);
 
 // The rest of a token that is not a short literal; `found` is its entry in
 // the primary table, and the reader still stands at the token's first bit.
@@ -63,19 +68,81 @@ int decode_rest_of_token(bit_reader& reader, const value_table& table, token_ent
   }
 }
 
+// One token from coefficient i on, the reader having ensured longest_token
+// bits; returns the index after the coefficients it accounted for.
+inline int decode_token(bit_reader& reader, const value_table& table, std::int16_t* block, int i, int n) {
+  const token_entry found = table.primary[reader.peek(primary_bits)];
+  if (found.kind == token_kind::literal) {
+    // The common case, kept apart: one look-up, one skip.
+    reader.skip(found.length);
+    block[i] = static_cast<std::int16_t>(found.value);
+    return i + 1;
+  }
+  return decode_rest_of_token(reader, table, found, block, i, n);
+}
+
+// The literals at the reader, as many as one look-up of `groups` finds
+// that still belong to the band, or else one token of any kind; the reader
+// has ensured longest_token bits. Returns the index after them.
+inline int decode_group(bit_reader& reader, const value_table& table, const group_table& groups, std::int16_t* block,
+                        int i, int band_end, int n) {
+  const literal_group& group = groups.entries[reader.peek(primary_bits)];
+  if (group.count == 0) return decode_token(reader, table, block, i, n);
+  const int count = std::min<int>(group.count, band_end - i);
+  if (i + group_symbols <= n) {
+    // All of them, whatever the count: values past it are decoded later and
+    // overwrite the extra ones.
+    for (int k = 0; k < group_symbols; ++k) block[i + k] = group.value[k];
+  } else {
+    for (int k = 0; k < count; ++k) block[i + k] = group.value[k];
+  }
+  reader.skip(group.end[count - 1]);
+  return i + count;
+}
+
 // Decodes the tokens that start in one band, from coefficient i on, with
-// that band's table; returns the index after the last of them.
+// that band's table; returns the index after the last of them. (The low
+// band's codewords are long: a window seldom holds two.)
 int decode_band(bit_reader& reader, const value_table& table, std::int16_t* block, int i, int band_end, int n) {
   while (i < band_end) {
     reader.ensure(longest_token);
-    const token_entry found = table.primary[reader.peek(primary_bits)];
-    if (found.kind == token_kind::literal) {
-      // The common case, kept apart: one look-up, one skip.
-      reader.skip(found.length);
-      block[i++] = static_cast<std::int16_t>(found.value);
-    } else {
-      i = decode_rest_of_token(reader, table, found, block, i, n);
-    }
+    i = decode_token(reader, table, block, i, n);
+  }
+  return i;
+}
+
+// Sets block[i .. i + count - 1] (count <= longest_token) to zero. Where
+// the block has room, a whole window of 32 is written at once: the values
+// after the zeros are decoded later and overwrite it.
+inline void put_zeros(std::int16_t* block, int i, int count, int n) {
+  constexpr int window = 32;
+  static_assert(longest_token <= window);
+  if (i + window <= n) {
+    for (int k = 0; k < window; ++k) block[i + k] = zero_symbol;
+  } else {
+    std::fill(block + i, block + i + count, zero_symbol);
+  }
+}
+
+// The same for a band whose zero is the single bit `zero_bit`. No other
+// codeword starts with that bit, so k of them in a row are exactly the next
+// k bits: a stretch of zeros is counted at once, up to the band's end and
+// within the bits ensured, and skipped together. Unless the count stopped
+// at one of those limits, the next token is not a zero.
+int decode_one_bit_zero_band(bit_reader& reader, const value_table& table, const group_table& groups,
+                             std::uint32_t zero_bit, std::int16_t* block, int i, int band_end, int n) {
+  constexpr std::uint32_t window_mask = (std::uint32_t{1} << longest_token) - 1u;
+  const std::uint32_t flip = zero_bit != 0 ? window_mask : 0u;
+  while (i < band_end) {
+    reader.ensure(longest_token);
+    const std::uint32_t others = (reader.peek(longest_token) ^ flip) << (32 - longest_token);
+    const int zeros = std::min({std::countl_zero(others), longest_token, band_end - i});
+    reader.skip(zeros);
+    put_zeros(block, i, zeros, n);
+    i += zeros;
+    if (i == band_end || zeros == longest_token) continue;
+    reader.ensure(longest_token);
+    i = decode_group(reader, table, groups, block, i, band_end, n);
   }
   return i;
 }
@@ -88,8 +155,9 @@ void decode_block(bit_reader& reader, std::int16_t* block, std::uint16_t n) {
   // A run or an end token may carry i beyond the end of its band, past the
   // bands it covers.
   int i = decode_band(reader, low_table, block, 0, bounds.low_end, n);
-  i = decode_band(reader, middle_table, block, i, bounds.middle_end, n);
-  decode_band(reader, high_table, block, i, n, n);
+  i = decode_one_bit_zero_band(reader, middle_table, middle_groups, middle_codes[zero_symbol].code, block, i,
+                               bounds.middle_end, n);
+  decode_one_bit_zero_band(reader, high_table, high_groups, high_codes[zero_symbol].code, block, i, n, n);
 }
 
 std::uint32_t max_block_bits(std::uint16_t n) { return std::uint32_t{n} * longest_token; }

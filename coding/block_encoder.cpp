@@ -1,4 +1,10 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "coding/block_coding.h"
 #include "coding/code_tables.h"
@@ -32,8 +38,64 @@ struct block_costs {
   }
 };
 
+// The zero codeword of a codebook repeated as often as it fits in 32 bits:
+// any k of those copies are its low k * length bits.
+struct zero_run {
+  std::uint32_t pattern;
+  int length;      // bits of one zero
+  int per_write;   // copies in the pattern
+};
+
+constexpr zero_run zero_run_of(const code_entry* codebook) {
+  const code_entry& zero = codebook[zero_symbol];
+  zero_run run{0, zero.length, 32 / zero.length};
+  for (int k = 0; k < run.per_write; ++k) run.pattern = run.pattern << zero.length | zero.code;
+  return run;
+}
+
+constexpr zero_run low_zeros = zero_run_of(low_codes);
+constexpr zero_run middle_zeros = zero_run_of(middle_codes);
+constexpr zero_run high_zeros = zero_run_of(high_codes);
+
+constexpr int shortest_run_code = [] {
+  int shortest = run_codes[0].length;
+  for (const code_entry& run : run_codes) shortest = std::min<int>(shortest, run.length);
+  return shortest;
+}();
+
+// What the common case of a band needs: a short stretch of zeros inside the
+// band followed by a literal. A stretch of k zeros in one band costs k times
+// the zero's length one by one, and a run token at least the escape, 2 bits
+// and the shortest run codeword; while the first is not more, the zeros go
+// one by one (a run is taken only when strictly cheaper), so such a stretch
+// and the literal after it are one field: k zero codewords, then the
+// literal's codeword.
+struct band_coder {
+  int start;  // first coefficient of the band
+  const code_entry* codebook;
+  zero_run zeros;
+  int longest_single_zeros;  // the largest k of such a stretch
+};
+
+constexpr band_coder band_coder_of(const code_entry* codebook, const zero_run& zeros, int start) {
+  const int run_cost = codebook[escape_symbol].length + 2 + shortest_run_code;
+  // At most 16 bits of zeros, so that zeros and a codeword of up to 16 bits
+  // fit in one 32-bit field.
+  return {start, codebook, zeros, std::min(run_cost, 16) / zeros.length};
+}
+
+// `count` zeros of one band, as many per write as fit.
+void put_zeros_of(bit_writer& writer, const zero_run& zeros, int count) {
+  for (; count > zeros.per_write; count -= zeros.per_write) writer.write(zeros.pattern, zeros.per_write * zeros.length);
+  if (count > 0) writer.write(zeros.pattern, count * zeros.length);
+}
+
+// The zeros of coefficients from..to-1 one by one, each in its own
+// coefficient's codebook.
 void put_zeros(bit_writer& writer, const block_costs& costs, int from, int to) {
-  for (int k = from; k < to; ++k) put_symbol(writer, zero_symbol, costs.codebook_at(k));
+  put_zeros_of(writer, low_zeros, block_costs::zeros_in(from, to, 0, costs.bounds.low_end));
+  put_zeros_of(writer, middle_zeros, block_costs::zeros_in(from, to, costs.bounds.low_end, costs.bounds.middle_end));
+  put_zeros_of(writer, high_zeros, block_costs::zeros_in(from, to, costs.bounds.middle_end, costs.n));
 }
 
 void put_end_token(bit_writer& writer, const code_entry* codebook) {
@@ -60,11 +122,50 @@ void put_large_value(bit_writer& writer, const code_entry* codebook, std::int16_
   writer.write(static_cast<std::uint32_t>(d + cls.field_offset), cls.width);
 }
 
-int first_nonzero(const std::int16_t* block, int from, int n) {
-  int j = from;
-  while (j < n && block[j] == zero_symbol) ++j;
-  return j;
-}
+// Where the values that are not zero stand, one bit per coefficient, so
+// that a stretch of zeros is found by a bit scan rather than value by value.
+class nonzero_map {
+ public:
+  nonzero_map(const std::int16_t* block, int n) : n_(n) {
+    for (int first = 0; first < n; first += 64) {
+      const int count = n - first < 64 ? n - first : 64;
+      words_[first / 64] = bits_of(block + first, count);
+    }
+  }
+
+  // The first coefficient from `from` (below n) on that is not zero, or n.
+  int next(int from) const {
+    int word = from / 64;
+    std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (++word * 64 >= n_) return n_;
+      bits = words_[word];
+    }
+    return word * 64 + std::countr_zero(bits);
+  }
+
+ private:
+  // Bit i set when value i of the `count` (1..64) values is not zero.
+  static std::uint64_t bits_of(const std::int16_t* values, int count) {
+    std::uint64_t bits = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen values per step: compared with zero, packed to bytes, one bit each.
+    const __m128i zero = _mm_set1_epi16(zero_symbol);
+    for (; i + 16 <= count; i += 16) {
+      const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i)), zero);
+      const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i + 8)), zero);
+      const auto zeros = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+      bits |= std::uint64_t{~zeros & 0xffffu} << i;
+    }
+#endif
+    for (; i < count; ++i) bits |= std::uint64_t{values[i] != zero_symbol} << i;
+    return bits;
+  }
+
+  int n_;
+  std::uint64_t words_[max_window_size / 64] = {};
+};
 
 // Codes the stretch of zeros c..j-1 (j is the first nonzero, or n) and
 // returns the index after it. Each step compares strictly, so ties go to the
@@ -103,19 +204,35 @@ int code_zeros(bit_writer& writer, const block_costs& costs, int c, int j) {
 void encode_block(bit_writer& writer, const std::int16_t* block, std::uint16_t n) {
   if (n < 1 || n > max_window_size) return;
   const block_costs costs{n, bounds_of(n)};
+  const nonzero_map nonzero(block, n);
+  const band_coder bands[] = {band_coder_of(low_codes, low_zeros, 0),
+                              band_coder_of(middle_codes, middle_zeros, costs.bounds.low_end),
+                              band_coder_of(high_codes, high_zeros, costs.bounds.middle_end)};
 
-  int c = 0;
-  while (c < n) {
-    const std::int16_t value = block[c];
-    if (value == zero_symbol) {
-      c = code_zeros(writer, costs, c, first_nonzero(block, c, n));
-    } else if (value >= 0 && value <= largest_literal) {
-      put_symbol(writer, value, costs.codebook_at(c));
-      ++c;
-    } else {
-      put_large_value(writer, costs.codebook_at(c), value);
-      ++c;
+  for (int c = 0; c < n;) {
+    // The stretch of zeros c..j-1 (perhaps empty) and the value j after it.
+    const int j = nonzero.next(c);
+    if (j == n) {
+      code_zeros(writer, costs, c, n);
+      return;
     }
+    const band_coder& band = bands[static_cast<int>(band_at(costs.bounds, j))];
+    const std::int16_t value = block[j];
+    const int zeros = j - c;
+    if (value >= 0 && value <= largest_literal && c >= band.start && zeros <= band.longest_single_zeros) {
+      const code_entry& literal = band.codebook[value];
+      const int zero_bits = zeros * band.zeros.length;
+      const auto zero_field = static_cast<std::uint32_t>(band.zeros.pattern & ((std::uint64_t{1} << zero_bits) - 1u));
+      writer.write(zero_field << literal.length | literal.code, zero_bits + literal.length);
+    } else {
+      if (zeros > 0) code_zeros(writer, costs, c, j);
+      if (value >= 0 && value <= largest_literal) {
+        put_symbol(writer, value, band.codebook);
+      } else {
+        put_large_value(writer, band.codebook, value);
+      }
+    }
+    c = j + 1;
   }
 }
 

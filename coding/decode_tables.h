@@ -215,4 +215,41 @@ consteval tail_table build_tail_table() {
   return table;
 }
 
+// Several literals per look-up: entry w of a group table lists the literal
+// codewords that the window w of primary_bits bits holds whole, one after
+// another from its first bit, up to group_symbols of them. A window that
+// does not begin with a whole literal has count 0. Every codeword is found
+// by the value table's own entries, so a group decodes exactly what that
+// many single look-ups would.
+inline constexpr int group_symbols = 4;
+
+struct literal_group {
+  std::uint8_t count;                // literals in the window, 0 to group_symbols
+  std::uint8_t value[group_symbols];
+  std::uint8_t end[group_symbols];   // end[k]: the bits literals 0 to k take together
+};
+
+struct group_table {
+  literal_group entries[1 << primary_bits];
+};
+
+consteval group_table build_group_table(const value_table& table) {
+  group_table groups{};
+  constexpr unsigned window_mask = (1u << primary_bits) - 1u;
+  for (unsigned window = 0; window <= window_mask; ++window) {
+    literal_group& group = groups.entries[window];
+    int used = 0;
+    while (group.count < group_symbols) {
+      // The bits after those used, moved to the front; the bits shifted in
+      // are not in the window, so only a codeword that ends within it counts.
+      const token_entry found = table.primary[(window << used) & window_mask];
+      if (found.kind != token_kind::literal || used + found.length > primary_bits) break;
+      used += found.length;
+      group.value[group.count] = static_cast<std::uint8_t>(found.value);
+      group.end[group.count++] = static_cast<std::uint8_t>(used);
+    }
+  }
+  return groups;
+}
+
 }  // namespace zovik

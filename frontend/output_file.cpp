@@ -132,6 +132,19 @@ bool output_file::overwrite(std::uint64_t offset, const std::uint8_t* bytes, std
   return fseeko(stream_, 0, SEEK_END) == 0 && written;
 }
 
+void output_file::start_writeback() {
+#if defined(__linux__)
+  if (stream_ == nullptr || !replacing_) return;
+  const off_t end = ftello(stream_);
+  if (end < 0) return;
+  // From where the last call began to the end of the file as it stands; the
+  // page holding the end may still grow, so the next call starts with it.
+  static_cast<void>(sync_file_range(fileno(stream_), static_cast<off_t>(written_back_from_), 0, SYNC_FILE_RANGE_WRITE));
+  constexpr std::uint64_t page = 4096;
+  written_back_from_ = static_cast<std::uint64_t>(end) / page * page;
+#endif
+}
+
 bool output_file::commit() {
   if (stream_ == nullptr) return false;
   bool written = std::ferror(stream_) == 0 && std::fflush(stream_) == 0;

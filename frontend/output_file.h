@@ -36,6 +36,13 @@ class output_file {
   // to its end. False when the seek or the write fails.
   bool overwrite(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count);
 
+  // For an output that replaces a file, and so must reach the disk before
+  // it is renamed into place: asks the system to start writing what has
+  // been written so far, without waiting for it, so that the wait at the
+  // end (commit) finds little left to do. Nothing else changes; a failure
+  // here is no failure of the output (commit still waits for every byte).
+  void start_writeback();
+
   // Closes the output and moves it into place. False when anything written
   // was lost (the stream's error indicator, the final flush, the rename);
   // the output is then discarded.
@@ -50,6 +57,7 @@ class output_file {
   std::string temporary_;  // empty when writing directly
   std::string target_;     // the name the temporary file becomes
   bool replacing_ = false; // the target existed before the run
+  std::uint64_t written_back_from_ = 0;  // where the next start_writeback begins
 };
 
 // Clean-up on SIGINT, SIGTERM, SIGHUP and SIGPIPE: the temporary file of the

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -27,13 +28,26 @@ class progress_display final : public progress_listener {
   }
   void advanced(std::uint32_t count) override {
     if (count <= threshold_) return;
-    std::printf("%lu\r", static_cast<unsigned long>(count));
+    put_count(count, '\r');
     if (live_) std::fflush(stdout);
     threshold_ += step_;
   }
-  void finished(std::uint32_t count) override { std::printf("%lu\n", static_cast<unsigned long>(count)); }
+  void finished(std::uint32_t count) override { put_count(count, '\n'); }
 
  private:
+  // The count in decimal and `end`, the bytes printf's "%lu" and `end` give,
+  // without parsing a format once per block.
+  static void put_count(std::uint32_t count, char end) {
+    char text[12];
+    char* first = text + sizeof text;
+    *--first = end;
+    do {
+      *--first = static_cast<char>('0' + count % 10);
+      count /= 10;
+    } while (count != 0);
+    std::fwrite(first, 1, static_cast<std::size_t>(text + sizeof text - first), stdout);
+  }
+
   static constexpr std::uint32_t base_step = 273;
   const char* heading_;
   bool live_;

@@ -23,6 +23,7 @@
 #include "frontend/file_streams.h"
 #include "frontend/file_names.h"
 #include "frontend/output_file.h"
+#include "frontend/writeback_sink.h"
 #include "frontend/progress_display.h"
 #include "frontend/window_setting.h"
 
@@ -156,7 +157,7 @@ bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_fi
     std::printf(window_announcement, static_cast<double>(n));
     std::fputs(compressing_message, stdout);
     progress_display progress(samples_processed_heading);
-    file_sink sink(output.stream());
+    writeback_sink sink(output);
     const encode_outcome outcome = encode(input.source(), sink, n, progress);
     report_codec_failure(outcome.status, n);
     return outcome.status == codec_status::ok && settle_sample_count(outcome, output);
@@ -165,7 +166,7 @@ bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_fi
   if (argc != 4) report(parameter_count_message);
   std::fputs(decompressing_message, stdout);
   progress_display progress(samples_generated_heading);
-  file_sink sink(output.stream());
+  writeback_sink sink(output);
   const decode_outcome outcome = decode(input.source(), sink, progress);
   report_codec_failure(outcome.status, outcome.window_size);
   return outcome.status == codec_status::ok;

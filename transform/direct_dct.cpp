@@ -1,6 +1,8 @@
 #include "transform/direct_dct.h"
 
-#include <limits>
+#include <cstdint>
+
+#include "common/arith.h"
 
 #include "transform/kernels.h"
 #include "transform/transform_batch.h"
@@ -13,14 +15,12 @@ namespace {
 
 constexpr std::size_t largest_stride = direct_cos_table::largest_size;
 
-bool fits_16_bits(fixed v) {
-  return v.raw >= std::numeric_limits<std::int16_t>::min() && v.raw <= std::numeric_limits<std::int16_t>::max();
-}
-
+// Without an early exit, so that the loop runs as vector code: a value fits
+// when raw + 2^15 (wrapping) lies in 0 .. 2^16 - 1.
 bool all_fit_16_bits(const fixed* v, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i)
-    if (!fits_16_bits(v[i])) return false;
-  return true;
+  std::uint32_t outside = 0;
+  for (std::size_t i = 0; i < count; ++i) outside |= (static_cast<std::uint32_t>(v[i].raw) + 0x8000u) >> 16;
+  return outside == 0;
 }
 
 // Copies `blocks` blocks of n values into rows of `stride` entries, padded
@@ -32,6 +32,32 @@ void stage(const fixed* in, std::size_t n, std::size_t blocks, std::size_t strid
     for (std::size_t k = n; k < stride; ++k) staged[b * stride + k] = 0;
   }
 }
+
+// What (fixed_two * X) / fixed(n) gives, for n from 1 to 256, without an
+// integer division per value. The product's raw value is v = asr(low 32
+// bits of 2048 X, 10); the quotient divides v shifted left by 10 (low 32
+// bits, so a multiple of 1024) by 1024 n, which is trunc(u / n) for u = that
+// shifted value over 1024: v sign-extended from its low 22 bits, so
+// |u| <= 2^21. Both u and n are exact as floats, and a float quotient is the
+// exact one rounded, off by at most 2^-24 of its size, 2^21 / n: less than
+// 1/8n, while a quotient that is not an integer lies at least 1/n from
+// every integer, and one that is, is exact. So truncating the float
+// quotient gives trunc(u / n); a wider intermediate (x87) is closer still.
+// (Also checked for every such u and n, with SSE and with x87 arithmetic.)
+// The loop over a batch runs as vector divisions.
+class two_over_n {
+ public:
+  explicit two_over_n(std::size_t n) : divisor_(static_cast<float>(n)) {}
+
+  std::int32_t operator()(std::int32_t raw) const {
+    const std::int32_t v = asr(wrap_mul(raw, fixed_two.raw), 10);
+    const std::int32_t u = asr(wrap_shl(v, 10), 10);
+    return static_cast<std::int32_t>(static_cast<float>(u) / divisor_);
+  }
+
+ private:
+  float divisor_;
+};
 
 }  // namespace
 
@@ -75,12 +101,9 @@ void direct_dct_pair::forward(const fixed* in, fixed* out, std::size_t blocks) c
   if (!ok()) return;
   sums(table_.columns16(), in, out, blocks);
   const std::size_t n = std::size_t(size());
-  const fixed block_size(static_cast<std::int32_t>(n));
-  for (std::size_t b = 0; b < blocks; ++b) {
-    fixed* const X = out + b * n;
-    for (std::size_t i = 0; i < n; ++i) X[i] = (fixed_two * X[i]) / block_size;
-    X[0] = X[0] / fixed_two;
-  }
+  const two_over_n scale(n);
+  for (std::size_t i = 0; i < blocks * n; ++i) out[i].raw = scale(out[i].raw);
+  for (std::size_t b = 0; b < blocks; ++b) out[b * n] = out[b * n] / fixed_two;
 }
 
 // x[k] = the sum along row k. A zero coefficient adds floor(0) = 0, so the

@@ -1,6 +1,7 @@
 #include "transform/fast_dct.h"
 
 #include "transform/dct256_programs.h"
+#include "transform/slot_program.h"
 #include "transform/kernels.h"
 
 namespace zovik {
@@ -10,7 +11,7 @@ fast_dct_pair::fast_dct_pair(simd_path path)
 
 std::size_t fast_dct_pair::lanes() const { return kernels_->lanes; }
 
-void fast_dct_pair::run(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks) const {
+void fast_dct_pair::run(const slot_program& program, const fixed* in, fixed* out, std::size_t blocks) const {
   for (std::size_t done = 0; done < blocks;) {
     const std::size_t count = blocks - done < kernels_->lanes ? blocks - done : kernels_->lanes;
     kernels_->run_program(program, in + done * block_size, out + done * block_size, count);
@@ -19,7 +20,7 @@ void fast_dct_pair::run(const std::int16_t* program, const fixed* in, fixed* out
 }
 
 void fast_dct_pair::forward(const fixed* in, fixed* out, std::size_t blocks) const {
-  run(dct256_program.data(), in, out, blocks);
+  run(dct256_slots, in, out, blocks);
   // 2/N, raw 8 for N = 256: the product is an arithmetic shift right by 7
   // of the low 32 bits of eight times the value.
   const fixed scale(2.0 / block_size);
@@ -27,7 +28,7 @@ void fast_dct_pair::forward(const fixed* in, fixed* out, std::size_t blocks) con
 }
 
 void fast_dct_pair::inverse(const fixed* in, fixed* out, std::size_t blocks) const {
-  run(idct256_program.data(), in, out, blocks);
+  run(idct256_slots, in, out, blocks);
 }
 
 }  // namespace zovik

@@ -1,6 +1,6 @@
 // The fast 256-point DCT pair: the stored programs of dct256_programs.h,
-// interpreted over several blocks at once, one block in each lane of the
-// processor's vectors.
+// resolved into value slots (slot_program.h) while compiling, run over
+// several blocks at once, one block in each lane of the processor's vectors.
 //
 // The forward transform computes D[0] = cos(pi/4) sum x[k] and
 // D[i] = sum x[k] cos((2k+1) i pi / 512), then scales by 2/256, so its first
@@ -21,6 +21,8 @@
 #include "transform/simd_path.h"
 
 namespace zovik {
+
+struct slot_program;
 
 namespace detail {
 struct transform_kernels;
@@ -46,7 +48,7 @@ class fast_dct_pair {
   void inverse(const fixed* in, fixed* out) const { inverse(in, out, 1); }
 
  private:
-  void run(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks) const;
+  void run(const slot_program& program, const fixed* in, fixed* out, std::size_t blocks) const;
 
   simd_path path_;
   const detail::transform_kernels* kernels_;

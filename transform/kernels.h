@@ -12,6 +12,7 @@
 
 #include "transform/fixed.h"
 #include "transform/simd_path.h"
+#include "transform/slot_program.h"
 
 namespace zovik::detail {
 
@@ -19,12 +20,13 @@ struct transform_kernels {
   // Blocks that run_program carries at once, one in each lane.
   std::size_t lanes;
 
-  // Runs a program that is_runnable accepts on `blocks` (1 to lanes) blocks
-  // of 256 values, block b at in + 256 b, and writes each block's final D to
-  // out + 256 b: what interpret_program leaves in D with S the block and D
-  // all zeros at the start. Each group of blocks is read in whole before
-  // anything is written, so out may be in itself.
-  void (*run_program)(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks);
+  // Runs a resolved program (slot_program.h) of one that is_runnable
+  // accepts on `blocks` (1 to lanes) blocks of 256 values, block b at
+  // in + 256 b, and writes each block's final D to out + 256 b: what
+  // interpret_program leaves in D with S the block and D all zeros at the
+  // start. Each group of blocks is read in whole before anything is
+  // written, so out may be in itself.
+  void (*run_program)(const slot_program& program, const fixed* in, fixed* out, std::size_t blocks);
 
   // The sums of the direct transforms over one copy of a cosine table
   // (direct_cos_table::rows16 or columns16): for each block b < blocks and

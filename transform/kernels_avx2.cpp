@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "transform/lane_kernels.h"
+#include "transform/split_sums.h"
 
 namespace zovik::detail {
 
@@ -43,10 +44,10 @@ struct avx2_moves {
       for (std::size_t k = 0; k < lanes; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(S[e + k].lane), r[k]);
     }
   }
-  static void store(fixed* out, const lane_entry<lanes>* D, std::size_t blocks) {
+  static void store(fixed* out, const lane_entry<lanes>* const* D, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
       __m256i r[lanes];
-      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(D[e + k].lane));
+      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(D[e + k]->lane));
       transpose(r);
       for (std::size_t b = 0; b < blocks; ++b)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b * block_entries + e), r[b]);
@@ -54,8 +55,51 @@ struct avx2_moves {
   }
 };
 
+// The vector operations of split_sums.h on 256-bit vectors.
+struct avx2_sum_ops {
+  using vec = __m256i;
+  static constexpr std::size_t lanes = 8;
+  static vec zero() { return _mm256_setzero_si256(); }
+  static bool is_zero(vec v) { return _mm256_testz_si256(v, v) != 0; }
+  static vec ones16() { return _mm256_set1_epi16(1); }
+  static vec load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static vec broadcast_pair(const std::int16_t* entries) { return _mm256_set1_epi32(pair_at(entries)); }
+  static vec add32(vec a, vec b) { return _mm256_add_epi32(a, b); }
+  static vec add16(vec a, vec b) { return _mm256_add_epi16(a, b); }
+  static vec madd(vec a, vec b) { return _mm256_madd_epi16(a, b); }
+  static vec mulhi(vec a, vec b) { return _mm256_mulhi_epi16(a, b); }
+  // floor(x / 1024) plus bit 9 of x: x + 512 itself could wrap in 16 bits.
+  static vec high_part(vec x) {
+    return _mm256_add_epi16(_mm256_srai_epi16(x, 10), _mm256_and_si256(_mm256_srli_epi16(x, 9), ones16()));
+  }
+  static vec low_part(vec x) { return _mm256_slli_epi16(x, 6); }
+  static void transpose(vec (&r)[lanes]) { zovik::detail::transpose(r); }
+  // The first `count` (at most 8) 32-bit values of v.
+  static void store_first(std::int32_t* out, vec v, std::size_t count) {
+    const vec index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const vec mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count)), index);
+    _mm256_maskstore_epi32(out, mask, v);
+  }
+};
+
+// A few blocks would leave most lanes of split_sums empty: they take the
+// sums along the rows instead.
+void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
+             std::size_t blocks, fixed* out) {
+  constexpr std::size_t fewest_split_blocks = 4;
+  if (blocks < fewest_split_blocks) {
+    sums_16_lanes<16>(table, rows, stride, in, blocks, out);
+  } else {
+    split_sums<avx2_sum_ops>::sums(table, rows, stride, in, blocks, out);
+  }
+}
+
 }  // namespace
 
-constinit const transform_kernels avx2_kernels = lane_kernels<lanes, 16, avx2_moves>();
+constinit const transform_kernels avx2_kernels = [] {
+  transform_kernels kernels = lane_kernels<lanes, 16, avx2_moves>();
+  kernels.sums_16 = &sums_16;
+  return kernels;
+}();
 
 }  // namespace zovik::detail

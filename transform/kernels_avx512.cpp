@@ -1,10 +1,12 @@
 // The kernels for x86-64 processors with AVX-512 F and BW (this file is
-// compiled with -mavx512f -mavx512bw): sixteen lanes, one 512-bit vector of
-// 32-bit values, and blocks moved in and out of the lanes by 16 x 16
-// transposes.
+// compiled with -mavx512f -mavx512bw): one 512-bit vector holds sixteen
+// 32-bit lanes; the fast transforms carry 32 blocks in two of them per
+// entry, moved in and out of the lanes by 16 x 16 transposes, and the
+// direct sums sixteen blocks at a time.
 #include <immintrin.h>
 
 #include "transform/lane_kernels.h"
+#include "transform/split_sums.h"
 
 namespace zovik::detail {
 
@@ -52,30 +54,91 @@ void transpose(__m512i r[lanes]) {
   }
 }
 
-// Sixteen entries of up to sixteen blocks at a time; a missing block reads
-// as zeros and is not written.
+// The fast transforms carry two vectors of blocks per entry: the words of
+// a program are then read once for 32 blocks. Up to sixteen blocks take one
+// vector per entry, so that a short batch (the end of a stream) does not
+// pay for lanes it leaves empty.
+constexpr std::size_t program_lanes = 2 * lanes;
+
+// Sixteen entries of up to Width blocks at a time, sixteen blocks per
+// transpose; a missing block reads as zeros and is not written.
+template <std::size_t Width>
 struct avx512_moves {
-  static void load(lane_entry<lanes>* S, const fixed* in, std::size_t blocks) {
+  static void load(lane_entry<Width>* S, const fixed* in, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
-      __m512i r[lanes];
-      for (std::size_t b = 0; b < lanes; ++b)
-        r[b] = b < blocks ? _mm512_loadu_si512(in + b * block_entries + e) : _mm512_setzero_si512();
-      transpose(r);
-      for (std::size_t k = 0; k < lanes; ++k) _mm512_store_si512(S[e + k].lane, r[k]);
+      for (std::size_t half = 0; half < Width; half += lanes) {
+        __m512i r[lanes];
+        for (std::size_t b = 0; b < lanes; ++b)
+          r[b] = half + b < blocks ? _mm512_loadu_si512(in + (half + b) * block_entries + e) : _mm512_setzero_si512();
+        transpose(r);
+        for (std::size_t k = 0; k < lanes; ++k) _mm512_store_si512(S[e + k].lane + half, r[k]);
+      }
     }
   }
-  static void store(fixed* out, const lane_entry<lanes>* D, std::size_t blocks) {
+  static void store(fixed* out, const lane_entry<Width>* const* D, std::size_t blocks) {
     for (std::size_t e = 0; e < block_entries; e += lanes) {
-      __m512i r[lanes];
-      for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm512_load_si512(D[e + k].lane);
-      transpose(r);
-      for (std::size_t b = 0; b < blocks; ++b) _mm512_storeu_si512(out + b * block_entries + e, r[b]);
+      for (std::size_t half = 0; half < Width && half < blocks; half += lanes) {
+        __m512i r[lanes];
+        for (std::size_t k = 0; k < lanes; ++k) r[k] = _mm512_load_si512(D[e + k]->lane + half);
+        transpose(r);
+        for (std::size_t b = 0; half + b < blocks && b < lanes; ++b)
+          _mm512_storeu_si512(out + (half + b) * block_entries + e, r[b]);
+      }
     }
   }
 };
 
+void run_program(const slot_program& program, const fixed* in, fixed* out, std::size_t blocks) {
+  if (blocks <= lanes) {
+    run_program_lanes<lanes, avx512_moves<lanes>>(program, in, out, blocks);
+  } else {
+    run_program_lanes<program_lanes, avx512_moves<program_lanes>>(program, in, out, blocks);
+  }
+}
+
+// The vector operations of split_sums.h on 512-bit vectors.
+struct avx512_sum_ops {
+  using vec = __m512i;
+  static constexpr std::size_t lanes = 16;
+  static vec zero() { return _mm512_setzero_si512(); }
+  static bool is_zero(vec v) { return _mm512_test_epi32_mask(v, v) == 0; }
+  static vec ones16() { return _mm512_set1_epi16(1); }
+  static vec load(const void* p) { return _mm512_loadu_si512(p); }
+  static vec broadcast_pair(const std::int16_t* entries) { return _mm512_set1_epi32(pair_at(entries)); }
+  static vec add32(vec a, vec b) { return _mm512_add_epi32(a, b); }
+  static vec add16(vec a, vec b) { return _mm512_add_epi16(a, b); }
+  static vec madd(vec a, vec b) { return _mm512_madd_epi16(a, b); }
+  static vec mulhi(vec a, vec b) { return _mm512_mulhi_epi16(a, b); }
+  // floor(x / 1024) plus bit 9 of x: x + 512 itself could wrap in 16 bits.
+  static vec high_part(vec x) {
+    return _mm512_add_epi16(_mm512_srai_epi16(x, 10), _mm512_and_si512(_mm512_srli_epi16(x, 9), ones16()));
+  }
+  static vec low_part(vec x) { return _mm512_slli_epi16(x, 6); }
+  static void transpose(vec (&r)[lanes]) { zovik::detail::transpose(r); }
+  static void store_first(std::int32_t* out, vec v, std::size_t count) {
+    _mm512_mask_storeu_epi32(out, static_cast<__mmask16>((1u << count) - 1u), v);
+  }
+};
+
+// A few blocks would leave most lanes of split_sums empty: they take the
+// sums along the rows instead.
+void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
+             std::size_t blocks, fixed* out) {
+  constexpr std::size_t fewest_split_blocks = 4;
+  if (blocks < fewest_split_blocks) {
+    sums_16_lanes<32>(table, rows, stride, in, blocks, out);
+  } else {
+    split_sums<avx512_sum_ops>::sums(table, rows, stride, in, blocks, out);
+  }
+}
+
 }  // namespace
 
-constinit const transform_kernels avx512_kernels = lane_kernels<lanes, 32, avx512_moves>();
+constinit const transform_kernels avx512_kernels = [] {
+  transform_kernels kernels = lane_kernels<program_lanes, 32, avx512_moves<program_lanes>>();
+  kernels.run_program = &run_program;
+  kernels.sums_16 = &sums_16;
+  return kernels;
+}();
 
 }  // namespace zovik::detail

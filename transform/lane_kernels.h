@@ -1,10 +1,11 @@
 // The batched kernels, written once for any number of lanes.
 //
 // The fast transforms' kernel carries several blocks at once, one block in
-// each lane: every operation of a program acts on entry e of all the blocks
-// together. The direct transforms' kernels sum along table rows, a stretch
-// of entries at a time. The compiler turns each loop over the lanes into
-// vector instructions.
+// each lane: every value operation of a resolved program (slot_program.h)
+// acts on one slot of all the blocks together. The direct transforms'
+// kernels here sum along table rows, a stretch of entries at a time (the
+// x86 paths use split_sums.h for batches). The compiler turns each loop over
+// the lanes into vector instructions.
 // Included only by the kernels_*.cpp files, each compiled for its processor
 // with the lane count that fills its vectors.
 //
@@ -23,6 +24,7 @@
 #include "transform/fixed.h"
 #include "transform/kernels.h"
 #include "transform/male_cos.h"
+#include "transform/slot_program.h"
 
 namespace zovik::detail {
 namespace {
@@ -37,88 +39,64 @@ struct alignas(4 * L) lane_entry {
 };
 
 // Entries are passed by reference: a vector-aligned value passed by value
-// is laid out differently on processors with and without wide vectors.
+// is laid out differently on processors with and without wide vectors. The
+// result goes straight to its slot, which is never one of the slots read
+// (slot_program.h), so the compiler may keep the lanes in registers.
 template <std::size_t L>
-lane_entry<L> sum(const lane_entry<L>& a, const lane_entry<L>& b) {
-  lane_entry<L> r;
+void put_sum(lane_entry<L>& __restrict r, const lane_entry<L>& a, const lane_entry<L>& b) {
   for (std::size_t l = 0; l < L; ++l) r.lane[l] = wrap_add(a.lane[l], b.lane[l]);
-  return r;
 }
 
 template <std::size_t L>
-lane_entry<L> difference(const lane_entry<L>& a, const lane_entry<L>& b) {
-  lane_entry<L> r;
+void put_difference(lane_entry<L>& __restrict r, const lane_entry<L>& a, const lane_entry<L>& b) {
   for (std::size_t l = 0; l < L; ++l) r.lane[l] = wrap_sub(a.lane[l], b.lane[l]);
-  return r;
 }
 
 // ci * a + cj * b with both products `fixed` products: the low 32 bits of
 // the raw product shifted right arithmetically by 10, each on its own.
 template <std::size_t L>
-lane_entry<L> rotation(std::int32_t ci, const lane_entry<L>& a, std::int32_t cj, const lane_entry<L>& b) {
-  lane_entry<L> r;
+void put_rotation(lane_entry<L>& __restrict r, std::int32_t ci, const lane_entry<L>& a, std::int32_t cj,
+                  const lane_entry<L>& b) {
   for (std::size_t l = 0; l < L; ++l)
     r.lane[l] = wrap_add(asr(wrap_mul(ci, a.lane[l]), 10), asr(wrap_mul(cj, b.lane[l]), 10));
-  return r;
 }
 
-// S[first .. last] = D[first .. last]; nothing when last < first.
+// The operations of a resolved program (slot_program.h), each done on all
+// lanes. Consecutive operations with the same code, such as the butterflies
+// of a split or the rotations of a stage, run as one loop: one dispatch per
+// run rather than one per operation, and a loop branch the processor
+// predicts. The list ends with an op_end operation.
 template <std::size_t L>
-void synchronise(lane_entry<L>* S, const lane_entry<L>* D, int first, int last) {
-  for (int e = first; e <= last; ++e) S[e] = D[e];
-}
-
-// The program's words read one by one, as interpret_program reads them, each
-// operation done on all lanes. Consecutive operations with the same code,
-// such as the butterflies of a split or the rotations of a stage, run as
-// one loop: one dispatch per run rather than one per operation, and a loop
-// branch the processor predicts. A runnable program has no invalid code and
-// no operand outside the arrays, so nothing is checked.
-template <std::size_t L>
-void interpret_lanes(const std::int16_t* word, lane_entry<L>* S, lane_entry<L>* D) {
+void run_slots(const slot_op* op, lane_entry<L>* slot) {
   const fixed* const cosine = male_cos.data();
   for (;;) {
-    switch (*word) {
-      case op_copy:
-        do {
-          D[word[1]] = S[word[1]];
-          word += 2;
-        } while (*word == op_copy);
-        break;
+    switch (op->code) {
       case op_move:
         do {
-          D[word[1]] = S[word[2]];
-          word += 3;
-        } while (*word == op_move);
+          slot[op->to] = slot[op->a];
+          ++op;
+        } while (op->code == op_move);
         break;
       case op_add:
         do {
-          D[word[1]] = sum(S[word[2]], S[word[3]]);
-          word += 4;
-        } while (*word == op_add);
+          put_sum(slot[op->to], slot[op->a], slot[op->b]);
+          ++op;
+        } while (op->code == op_add);
         break;
       case op_sub:
         do {
-          D[word[1]] = difference(S[word[2]], S[word[3]]);
-          word += 4;
-        } while (*word == op_sub);
+          put_difference(slot[op->to], slot[op->a], slot[op->b]);
+          ++op;
+        } while (op->code == op_sub);
         break;
       case op_rotate:
         do {
-          D[word[1]] = rotation(cosine[word[4]].raw, S[word[2]], cosine[word[5]].raw, S[word[3]]);
-          word += 6;
-        } while (*word == op_rotate);
-        break;
-      case op_sync_all:
-        synchronise(S, D, 0, program_entries - 1);
-        word += 1;
-        break;
-      case op_sync_range:
-        synchronise(S, D, word[1], word[2]);
-        word += 3;
+          put_rotation(slot[op->to], cosine[op->ci].raw, slot[op->a], cosine[op->cj].raw, slot[op->b]);
+          ++op;
+        } while (op->code == op_rotate);
         break;
       default:
-        return;  // the end word
+        return;  // op_end
     }
   }
 }
@@ -132,18 +110,23 @@ struct lane_moves {
     for (std::size_t e = 0; e < block_entries; ++e)
       for (std::size_t b = 0; b < L; ++b) S[e].lane[b] = b < blocks ? in[b * block_entries + e].raw : 0;
   }
-  static void store(fixed* out, const lane_entry<L>* D, std::size_t blocks) {
+  static void store(fixed* out, const lane_entry<L>* const* D, std::size_t blocks) {
     for (std::size_t b = 0; b < blocks; ++b)
-      for (std::size_t e = 0; e < block_entries; ++e) out[b * block_entries + e].raw = D[e].lane[b];
+      for (std::size_t e = 0; e < block_entries; ++e) out[b * block_entries + e].raw = D[e]->lane[b];
   }
 };
 
-// transform_kernels::run_program for L lanes.
+// transform_kernels::run_program for L lanes. The blocks go to slots 0 to
+// 255, which S names at the start; a slot is read only once it holds a
+// value.
 template <std::size_t L, class Moves>
-void run_program_lanes(const std::int16_t* program, const fixed* in, fixed* out, std::size_t blocks) {
-  lane_entry<L> S[block_entries], D[block_entries] = {};
-  Moves::load(S, in, blocks);
-  interpret_lanes<L>(program, S, D);
+void run_program_lanes(const slot_program& program, const fixed* in, fixed* out, std::size_t blocks) {
+  lane_entry<L> slot[slot_count];
+  Moves::load(slot, in, blocks);
+  for (std::size_t l = 0; l < L; ++l) slot[zero_slot].lane[l] = 0;
+  run_slots<L>(program.ops, slot);
+  const lane_entry<L>* D[block_entries];
+  for (std::size_t e = 0; e < block_entries; ++e) D[e] = &slot[program.result[e]];
   Moves::store(out, D, blocks);
 }
 

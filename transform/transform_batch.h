@@ -5,10 +5,11 @@
 
 namespace zovik {
 
-// Enough blocks to fill every lane of the widest path (sixteen lanes; the
-// other paths have eight). A call may pass any number of blocks; whole
-// batches run fastest, and the transforms' working memory is a few batches
-// of 256 values whatever the count.
-inline constexpr std::size_t transform_batch = 16;
+// Enough blocks to fill every lane of the widest path (32 blocks in the
+// fast transforms' two vectors per entry with AVX-512; the other paths
+// carry eight). A call may pass any number of blocks; whole batches run
+// fastest, and the transforms' working memory is a few batches of 256
+// values whatever the count.
+inline constexpr std::size_t transform_batch = 32;
 
 }  // namespace zovik

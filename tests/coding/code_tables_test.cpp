@@ -129,6 +129,44 @@ TEST(DecodeTables, EverySymbolAtEveryOffsetTakesExactlyItsCodeword) {
   }
 }
 
+// The group tables of the bands whose zero is one bit, against the codebook
+// lists: from the first bit of each window, the literal codewords (not the
+// escape) that lie whole within it, found by matching the listed bit
+// strings, up to group_symbols of them, with the bits each ends at.
+TEST(DecodeTables, GroupsHoldTheWholeLiteralsAtTheStartOfEachWindow) {
+  const struct {
+    const char* name;
+    const code_entry* codes;
+    const group_table* groups;
+  } books[] = {{"middle", middle_codes, &middle_groups}, {"high", high_codes, &high_groups}};
+  for (const auto& book : books) {
+    SCOPED_TRACE(book.name);
+    for (unsigned window = 0; window < (1u << primary_bits); ++window) {
+      std::string bits;
+      for (int k = primary_bits - 1; k >= 0; --k) bits += (window >> k) & 1 ? '1' : '0';
+      std::vector<int> values, ends;
+      std::size_t used = 0;
+      while (values.size() < std::size_t(group_symbols)) {
+        int found = -1;
+        for (int symbol = 0; symbol < escape_symbol && found < 0; ++symbol) {
+          const std::string code = codeword(book.codes[symbol]);
+          if (bits.compare(used, code.size(), code) == 0 && used + code.size() <= bits.size()) found = symbol;
+        }
+        if (found < 0) break;
+        used += codeword(book.codes[found]).size();
+        values.push_back(found);
+        ends.push_back(int(used));
+      }
+      const literal_group& group = book.groups->entries[window];
+      ASSERT_EQ(group.count, values.size()) << "window " << bits;
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        EXPECT_EQ(group.value[k], values[k]) << "window " << bits << ", literal " << k;
+        EXPECT_EQ(group.end[k], ends[k]) << "window " << bits << ", literal " << k;
+      }
+    }
+  }
+}
+
 // A codeword that ends at the last bit of the stream must not count as
 // running past it.
 TEST(DecodeTables, ACodewordEndingTheStreamIsNotPastTheEnd) {

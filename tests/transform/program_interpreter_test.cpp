@@ -9,6 +9,7 @@
 
 #include "transform/dct256_programs.h"
 #include "transform/kernels.h"
+#include "transform/slot_program.h"
 #include "transform_fixture.h"
 
 namespace zovik {
@@ -114,19 +115,22 @@ std::vector<std::int16_t> random_program(std::mt19937& rng) {
 }
 
 // Each processor's kernel against the word interpreter: D starting at zero,
-// and a block of arbitrary 32-bit values in every lane.
+// and a block of arbitrary 32-bit values in every lane, for a full group of
+// blocks and for a short one (which a kernel may run in fewer lanes).
 void expect_kernel_agrees(const detail::transform_kernels& kernels, const std::vector<std::int16_t>& words,
                           std::mt19937& rng, const std::string& what) {
   ASSERT_TRUE(is_runnable(words.data(), words.size())) << what;
-  const std::size_t blocks = kernels.lanes;
-  const auto in = transform_testing::random_values(rng, 256 * blocks, transform_testing::value_kind::any);
-  std::vector<fixed> out(in.size(), fixed::from_raw(-1));
-  kernels.run_program(words.data(), in.data(), out.data(), blocks);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::vector<fixed> S(in.begin() + long(256 * b), in.begin() + long(256 * (b + 1))), D(256, fixed(0));
-    interpret_program(words.data(), S.data(), D.data());
-    EXPECT_EQ(std::vector<fixed>(out.begin() + long(256 * b), out.begin() + long(256 * (b + 1))), D)
-        << what << ", lane " << b;
+  const slot_program_buffer resolved(words.data());
+  for (const std::size_t blocks : {kernels.lanes, 1 + kernels.lanes / 4}) {
+    const auto in = transform_testing::random_values(rng, 256 * blocks, transform_testing::value_kind::any);
+    std::vector<fixed> out(in.size(), fixed::from_raw(-1));
+    kernels.run_program(resolved.view(), in.data(), out.data(), blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::vector<fixed> S(in.begin() + long(256 * b), in.begin() + long(256 * (b + 1))), D(256, fixed(0));
+      interpret_program(words.data(), S.data(), D.data());
+      EXPECT_EQ(std::vector<fixed>(out.begin() + long(256 * b), out.begin() + long(256 * (b + 1))), D)
+          << what << ", " << blocks << " blocks, lane " << b;
+    }
   }
 }
 
@@ -161,7 +165,7 @@ TEST_P(lane_kernel, WritesOnlyTheBlocksItIsGiven) {
   std::mt19937 rng(23);
   const auto in = transform_testing::random_values(rng, 256 * kernels.lanes, transform_testing::value_kind::small);
   std::vector<fixed> out(in.size(), fixed::from_raw(-1));
-  kernels.run_program(dct256_program.data(), in.data(), out.data(), 1);
+  kernels.run_program(dct256_slots, in.data(), out.data(), 1);
   for (std::size_t i = 256; i < out.size(); ++i) ASSERT_EQ(out[i].raw, -1) << i;
 }
 

@@ -7,6 +7,7 @@
 
 #include "transform/fast_dct.h"
 #include "transform/kernels.h"
+#include "transform/transform_batch.h"
 
 namespace zovik {
 namespace {
@@ -35,12 +36,13 @@ TEST(SimdPaths, APathThatDoesNotRunHereGivesWayToTheWidestThatDoes) {
 }
 
 // One block per 32-bit lane: 128-bit pairs for the portable path, 256 bits
-// for AVX2, 512 bits for AVX-512.
+// for AVX2, two vectors of 512 bits for AVX-512; a batch fills them all.
 TEST(SimdPaths, CarryOneBlockInEachLaneOfTheirVectors) {
   const struct {
     simd_path path;
     std::size_t lanes;
-  } cases[] = {{simd_path::portable, 8}, {simd_path::avx2, 8}, {simd_path::avx512, 16}};
+  } cases[] = {{simd_path::portable, 8}, {simd_path::avx2, 8}, {simd_path::avx512, 32}};
+  for (const auto& c : cases) EXPECT_EQ(transform_batch % c.lanes, 0u) << name_of(c.path);
   for (const auto& c : cases) {
     if (runs_here(c.path)) {
       EXPECT_EQ(detail::kernels_for(c.path).lanes, c.lanes) << name_of(c.path);
