@@ -4,6 +4,10 @@ include(GNUInstallDirs)
 
 install(TARGETS zovik401 zovik402 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/zovik402.1 doc/zovik401.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET zovik)
+  install(TARGETS zovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES doc/zovik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 set(CPACK_PACKAGE_NAME zovik)
 set(CPACK_PACKAGE_VENDOR "ZOVIK developers")

@@ -78,7 +78,7 @@ std::string reporter::text_of(const line_state& line, bool finished) const {
     text += format_number("%.1f s", line.rate > 0 ? static_cast<double>(line.done) / line.rate : 0.0);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - line.started).count();
-  if (line.rate > 0 && elapsed > 0) {
+  if (line.rate > 0 && elapsed > 0 && line.done > 0) {
     const double seconds_of_sound = static_cast<double>(line.done) / line.rate;
     if (finished) text += format_number(", %.1f s of sound", seconds_of_sound);
     text += format_number(", %.0fx real time", seconds_of_sound / elapsed);

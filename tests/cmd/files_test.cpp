@@ -1,5 +1,6 @@
 // Many files at once, outputs that exist already, the command line's
 // refusals, and outputs that appear only when a conversion succeeds.
+#include <algorithm>
 #include <csignal>
 
 #include "command_fixture.h"
@@ -55,23 +56,59 @@ TEST_F(command_test, OutputsGoWhereTheOptionsSay) {
 }
 
 TEST_F(command_test, ParallelJobsWriteWhatOneJobWrites) {
-  std::vector<std::string> args = {"encode", "-q", "-j", "4", "-w", "128"};
+  const auto frames = [](int i) { return 2000 + 700 * static_cast<std::size_t>(i); };
+  std::vector<std::string> encode_args = {"encode", "-q", "-j", "4", "-w", "128"};
+  std::vector<std::string> decode_args = {"decode", "-q", "-j", "3"};
   for (int i = 0; i < 8; ++i) {
-    put("f" + std::to_string(i) + ".wav", tone_file(2000 + 700 * static_cast<std::size_t>(i)));
-    args.push_back("f" + std::to_string(i) + ".wav");
+    const std::string name = "f" + std::to_string(i);
+    put(name + ".wav", tone_file(frames(i)));
+    encode_args.push_back(name + ".wav");
+    decode_args.push_back(name + ".zk7");
+  }
+  const run_result encoded = zovik(encode_args);
+  ASSERT_EQ(encoded.status, 0) << encoded.err;
+  for (int i = 0; i < 8; ++i) std::filesystem::remove(dir() / ("f" + std::to_string(i) + ".wav"));
+  const run_result decoded = zovik(decode_args);
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    const bytes expected = zovik402_encode(tone_file(frames(i)), 128);
+    EXPECT_EQ(get(name + ".zk7"), expected) << name;
+    EXPECT_EQ(get(name + ".wav"), zovik402_decode(expected)) << name;
+  }
+}
+
+// Threads share the reporter and libsndfile: failures are each reported
+// once, whole, and the FLAC files read on several threads at once encode
+// as their WAVE sources do.
+TEST_F(command_test, ParallelJobsReportEveryFailureAndReadOtherFormatsAtOnce) {
+  std::vector<std::string> args = {"encode", "-q", "-j", "6"};
+  std::set<std::string> expected_files;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    put(name + ".wav", tone_file(3000 + 500 * static_cast<std::size_t>(i)));
+    ASSERT_EQ(shell("flac -s --delete-input-file " + name + ".wav").status, 0);
+    args.push_back(name + ".flac");
+    expected_files.insert({name + ".flac", name + ".zk7"});
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "bad" + std::to_string(i) + ".wav";
+    put(name, bytes(100, static_cast<std::uint8_t>(i)));
+    args.push_back(name);
+    expected_files.insert(name);
   }
   const run_result run = zovik(args);
-  ASSERT_EQ(run.status, 0) << run.err;
-  for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(get("f" + std::to_string(i) + ".zk7"), zovik402_encode(tone_file(2000 + 700 * static_cast<std::size_t>(i)), 128)) << i;
-  args[0] = "decode";
-  args.resize(6);
-  for (int i = 0; i < 8; ++i) args.push_back("f" + std::to_string(i) + ".zk7");
-  std::vector<std::string> decode_args = {"decode", "-q", "-f", "-j", "3"};
-  decode_args.insert(decode_args.end(), args.begin() + 6, args.end());
-  ASSERT_EQ(zovik(decode_args).status, 0);
-  for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(get("f" + std::to_string(i) + ".wav"), zovik402_decode(get("f" + std::to_string(i) + ".zk7"))) << i;
+  EXPECT_EQ(run.status, 1);
+  for (int i = 0; i < 3; ++i) {
+    const std::string line = "zovik: bad" + std::to_string(i) + ".wav: not a sound file that can be read";
+    const std::size_t at = run.err.find(line);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(get("s" + std::to_string(i) + ".zk7"), zovik402_encode(tone_file(3000 + 500 * static_cast<std::size_t>(i)), 256));
+  EXPECT_EQ(files_in(dir().path()), expected_files);
 }
 
 TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
