@@ -16,14 +16,34 @@ std::int32_t channel_average(const std::int32_t* frame, unsigned channels) {
   return static_cast<std::int32_t>(sum / channels);
 }
 
+// The reduction of one average of the kind's levels.
+template <level_kind kind>
+std::uint8_t reduced(std::int32_t average) {
+  return kind == level_kind::bytes ? static_cast<std::uint8_t>(average) : word_to_byte(average);
+}
+
+// Mono and stereo, nearly every file, without a division by a variable:
+// it would cost as much as the whole encoder.
+template <level_kind kind>
+void fold(const std::int32_t* levels, std::size_t frames, unsigned channels, std::uint8_t* values) {
+  if (channels == 1) {
+    for (std::size_t i = 0; i < frames; ++i) values[i] = reduced<kind>(levels[i]);
+  } else if (channels == 2) {
+    // Two 16-bit levels sum within 32 bits.
+    for (std::size_t i = 0; i < frames; ++i) values[i] = reduced<kind>((levels[2 * i] + levels[2 * i + 1]) / 2);
+  } else {
+    for (std::size_t i = 0; i < frames; ++i, levels += channels) values[i] = reduced<kind>(channel_average(levels, channels));
+  }
+}
+
 }  // namespace
 
 void fold_to_bytes(const std::int32_t* levels, std::size_t frames, unsigned channels, level_kind kind,
                    std::uint8_t* values) {
-  for (std::size_t i = 0; i < frames; ++i, levels += channels) {
-    const std::int32_t average = channel_average(levels, channels);
-    values[i] = kind == level_kind::bytes ? static_cast<std::uint8_t>(average) : word_to_byte(average);
-  }
+  if (kind == level_kind::bytes)
+    fold<level_kind::bytes>(levels, frames, channels, values);
+  else
+    fold<level_kind::words>(levels, frames, channels, values);
 }
 
 void fold_to_levels(const std::int32_t* levels, std::size_t frames, unsigned channels, level_kind kind,

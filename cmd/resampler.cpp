@@ -35,6 +35,7 @@ void resampler::process(const float* levels, std::size_t count, std::vector<floa
     std::size_t made = 0;
     if (soxr_error_t error = soxr_process(state_, levels, count, &taken, piece.data(), piece.size(), &made))
       throw conversion_error(std::string("cannot resample: ") + error);
+    if (taken == 0 && made == 0) throw conversion_error("cannot resample: the resampler stopped taking input");
     out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(made));
     levels += taken;
     count -= taken;
