@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Constant memory: encoding and decoding thirty minutes of audio must peak at
+# Constant memory: encoding and decoding thirty minutes of audio, with
+# zovik402 and with the zovik command (also resampling), must peak at
 # the same resident size as one second, within a few hundred kilobytes
 # (ZOVIK_MEMORY_SLACK_KB, 300 by default). Prints the peaks (GNU time's %M,
 # in kilobytes) and the running times.
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/../.."
 build=build  # the release build that tools/test.sh made
 slack_kb=${ZOVIK_MEMORY_SLACK_KB:-300}
 
-cmake --build "$build" -j"$(nproc)" --target zovik402 >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zovik402 zovik >/dev/null
 program=$build/zovik402
 
 work=$(mktemp -d)
@@ -46,6 +47,11 @@ for window in 256 100; do
   compare "decode -ws$window" d "$work/1-$window.zk7" "$work/1-$window.wav" \
     -- d "$work/1800-$window.zk7" "$work/1800-$window.wav"
 done
+program=$build/cmd/zovik
+compare "zovik encode" encode -q -f -o "$work/c1.zk7" "$work/1.wav" -- encode -q -f -o "$work/c1800.zk7" "$work/1800.wav"
+compare "zovik decode" decode -q -f -o "$work/c1.wav" "$work/c1.zk7" -- decode -q -f -o "$work/c1800.wav" "$work/c1800.zk7"
+compare "zovik --rate" encode -q -f --rate 8000 -o "$work/r1.zk7" "$work/1.wav" \
+  -- encode -q -f --rate 8000 -o "$work/r1800.zk7" "$work/1800.wav"
 echo "30 min: $(stat -c %s "$work/1800.wav") bytes of 16-bit WAVE at 22050 Hz," \
   "$(stat -c %s "$work/1800-256.zk7") bytes of .zk7 (-ws256)"
 exit "$failed"

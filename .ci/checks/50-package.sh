@@ -21,4 +21,14 @@ man -w zovik402 >/dev/null
 man -w zovik401 >/dev/null
 groff -ww -z -man doc/zovik402.1
 mandoc -T lint doc/zovik402.1
+# The zovik command, installed: a pipeline, a check, and the same bytes as
+# zovik402.
+/usr/bin/zovik encode - <"$work/sample.wav" | /usr/bin/zovik decode -o "$work/piped.wav" -
+/usr/bin/zovik test -q "$work/sample.zk7"
+/usr/bin/zovik encode -q -o "$work/command.zk7" "$work/sample.wav"
+cmp "$work/sample.zk7" "$work/command.zk7"
+test -s "$work/piped.wav"
+man -w zovik >/dev/null
+groff -ww -z -man doc/zovik.1
+mandoc -T lint doc/zovik.1
 ls -l "$deb" "$work/sample.wav" "$work/sample.zk7" "$work/decoded.wav"

@@ -10,9 +10,16 @@ std::uint32_t header_u32(const bytes& zk7, std::size_t at) {
   return zk7[at] | zk7[at + 1] << 8 | zk7[at + 2] << 16 | static_cast<std::uint32_t>(zk7[at + 3]) << 24;
 }
 
+// A 440 Hz tone of one second.
+std::vector<int> tone(std::uint32_t rate) {
+  std::vector<int> samples;
+  for (std::uint32_t i = 0; i < rate; ++i)
+    samples.push_back(static_cast<int>(std::lround(20000 * std::sin(2 * M_PI * 440 * i / rate))));
+  return samples;
+}
+
 TEST_F(command_test, A96kHzFileIsRefusedWithAHintAndEncodedWithRate) {
-  const std::size_t frames = 96000;  // one second
-  put("hifi.wav", pcm_wave(test_signal(frames), 96000, 1, 16));
+  put("hifi.wav", pcm_wave(tone(96000), 96000, 1, 16));
   const run_result refused = zovik({"encode", "-q", "hifi.wav"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("zovik: hifi.wav: the sample rate of 96000 Hz is above the 65535 Hz"), std::string::npos)
@@ -25,10 +32,18 @@ TEST_F(command_test, A96kHzFileIsRefusedWithAHintAndEncodedWithRate) {
   const bytes zk7 = get("hifi.zk7");
   ASSERT_GE(zk7.size(), 18u);
   EXPECT_EQ(zk7[8] | zk7[9] << 8, 16000);
-  // One second at the new rate, give or take the filter's edges.
-  const std::uint32_t samples = header_u32(zk7, 10);
-  EXPECT_NEAR(static_cast<double>(samples), 16000.0, 16.0);
+  EXPECT_EQ(header_u32(zk7, 10), 16000u);  // one second at the new rate
   EXPECT_EQ(zovik({"test", "hifi.zk7"}).status, 0);
+
+  // The resampled tone comes back as well as the same tone recorded at
+  // 16 kHz does, measured against that recording reduced to 8 bits.
+  const bytes direct = pcm_wave(tone(16000), 16000, 1, 16);
+  bytes reference;
+  for (int s : tone(16000)) reference.push_back(static_cast<std::uint8_t>(s / 256 + 128));
+  ASSERT_EQ(zovik({"decode", "-q", "-o", "resampled.wav", "hifi.zk7"}).status, 0);
+  const double resampled_snr = snr_db(reference, wave_samples(get("resampled.wav")));
+  const double direct_snr = snr_db(reference, wave_samples(zovik402_decode(zovik402_encode(direct, 256))));
+  EXPECT_GT(resampled_snr, direct_snr - 3.0);
 }
 
 // A quiet tone, 20 dB below full scale, comes back with the quality a
