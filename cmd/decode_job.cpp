@@ -1,7 +1,5 @@
 // Decoding one file into an 8-bit mono WAVE file with the canonical 44-byte
 // header, as the two programs write it.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,15 +63,6 @@ extern "C" int write_samples(void* user, const unsigned char* bytes, size_t coun
   return 0;
 }
 
-std::string header_problem(int status) {
-  switch (status) {
-    case ZOVIK_ERR_SHORT_HEADER: return "not a .zk7 file: shorter than its 18-byte header";
-    case ZOVIK_ERR_NOT_ZK7: return "not a .zk7 file: no KVTzk7 signature";
-    case ZOVIK_ERR_BAD_WINDOW: return "the header declares a window size that cannot be decoded (0 or above 256)";
-    default: return zovik_strerror(status);
-  }
-}
-
 class decoder_handle {
  public:
   explicit decoder_handle(wave_sink& sink) {
@@ -128,26 +117,8 @@ void decode(const std::string& input, const std::string& output, const settings&
 
 }  // namespace
 
-void check_not_same_file(const std::string& input, const std::string& output) {
-  struct stat in {};
-  struct stat out {};
-  if (input != "-" && stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-      in.st_ino == out.st_ino)
-    throw conversion_error("is the input itself", output);
-}
-
-std::string display_name(const std::string& name) { return name == "-" ? "standard input" : name; }
-
 bool decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report) {
-  try {
-    decode(input, output, how, report);
-    return true;
-  } catch (const conversion_error& failure) {
-    report.error(failure.file().value_or(display_name(input)), failure.what());
-  } catch (const std::bad_alloc&) {
-    report.error(display_name(input), "out of memory");
-  }
-  return false;
+  return run_reported(input, report, [&] { decode(input, output, how, report); });
 }
 
 }  // namespace zovik::command

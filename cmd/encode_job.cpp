@@ -179,15 +179,7 @@ void encode(const std::string& input, const std::string& output, const settings&
 }  // namespace
 
 bool encode_file(const std::string& input, const std::string& output, const settings& how, reporter& report) {
-  try {
-    encode(input, output, how, report);
-    return true;
-  } catch (const conversion_error& failure) {
-    report.error(failure.file().value_or(display_name(input)), failure.what());
-  } catch (const std::bad_alloc&) {
-    report.error(display_name(input), "out of memory");
-  }
-  return false;
+  return run_reported(input, report, [&] { encode(input, output, how, report); });
 }
 
 }  // namespace zovik::command

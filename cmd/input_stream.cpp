@@ -19,6 +19,8 @@ constexpr std::size_t buffer_size = 1 << 16;
 
 input_stream::input_stream(const std::string& name) : buffer_(buffer_size) {
   if (name == "-") {
+    // Sound typed at a keyboard is never what was meant.
+    if (isatty(STDIN_FILENO)) throw conversion_error("will not read binary data from a terminal (redirect it)");
     fd_ = STDIN_FILENO;
   } else {
     fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);

@@ -64,13 +64,8 @@ stream_report examine(const std::string& input) {
   whole_stream stream(input);
   stream_report found;
   found.size = stream.size();
-  if (const int status = zovik_read_info(stream.data(), stream.size(), &found.info); status != ZOVIK_OK) {
-    if (status == ZOVIK_ERR_SHORT_HEADER) throw conversion_error("not a .zk7 file: shorter than its 18-byte header");
-    if (status == ZOVIK_ERR_NOT_ZK7) throw conversion_error("not a .zk7 file: no KVTzk7 signature");
-    if (status == ZOVIK_ERR_BAD_WINDOW)
-      throw conversion_error("the header declares a window size that cannot be decoded (0 or above 256)");
-    throw conversion_error(zovik_strerror(status));
-  }
+  if (const int status = zovik_read_info(stream.data(), stream.size(), &found.info); status != ZOVIK_OK)
+    throw conversion_error(header_problem(status));
   const int checked = zovik_check(stream.data(), stream.size(), &found.blocks);
   if (checked < 0) throw conversion_error(zovik_strerror(checked));
   found.complete = checked == ZOVIK_OK;
@@ -97,7 +92,7 @@ std::string bit_rate_text(const stream_report& found) {
 }  // namespace
 
 bool show_info(const std::string& input, reporter& report) {
-  try {
+  return run_reported(input, report, [&] {
     const stream_report found = examine(input);
     const std::uint64_t expected = declared_blocks(found.info);
     std::printf("%s:\n", display_name(input).c_str());
@@ -111,17 +106,11 @@ bool show_info(const std::string& input, reporter& report) {
     else
       std::printf("  complete:    no (%" PRIu64 " of %" PRIu64 " blocks)\n", found.blocks, expected);
     std::fflush(stdout);
-    return true;
-  } catch (const conversion_error& failure) {
-    report.error(failure.file().value_or(display_name(input)), failure.what());
-  } catch (const std::bad_alloc&) {
-    report.error(display_name(input), "out of memory");
-  }
-  return false;
+  });
 }
 
 bool test_file(const std::string& input, const settings& how, reporter& report) {
-  try {
+  return run_reported(input, report, [&] {
     const stream_report found = examine(input);
     if (!found.complete)
       throw conversion_error("the stream ends early: " + std::to_string(found.blocks) + " of " +
@@ -130,13 +119,7 @@ bool test_file(const std::string& input, const settings& how, reporter& report) 
       std::printf("%s: ok\n", display_name(input).c_str());
       std::fflush(stdout);
     }
-    return true;
-  } catch (const conversion_error& failure) {
-    report.error(failure.file().value_or(display_name(input)), failure.what());
-  } catch (const std::bad_alloc&) {
-    report.error(display_name(input), "out of memory");
-  }
-  return false;
+  });
 }
 
 }  // namespace zovik::command

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <vector>
 
 #include "cmd/command_line.h"
@@ -19,17 +21,32 @@ namespace {
 
 constexpr int usage_error = 2;
 
+// The first output name given twice (a.wav and a.flac both make a.zk7),
+// spelled differently or not, or nothing.
+std::optional<std::string> output_named_twice(const std::vector<std::string>& outputs) {
+  std::map<std::filesystem::path, std::string> seen;
+  for (const std::string& output : outputs) {
+    if (output == "-") continue;
+    std::error_code ignored;
+    const std::filesystem::path where = std::filesystem::absolute(output, ignored).lexically_normal();
+    if (!seen.emplace(where, output).second) return output;
+  }
+  return std::nullopt;
+}
+
 // Refuses what no conversion can do: one output for several inputs,
-// standard input or output twice.
+// standard input or output twice, two conversions writing one file.
 bool check_plan(const settings& how, const std::vector<std::string>& outputs) {
-  const auto complain = [](const char* text) {
-    std::fprintf(stderr, "zovik: %s\n", text);
+  const auto complain = [](const std::string& text) {
+    std::fprintf(stderr, "zovik: %s\n", text.c_str());
     return false;
   };
   if (how.output && how.files.size() > 1) return complain("-o names one output, but several files were given (use -d)");
   if (how.output && how.directory) return complain("-o and -d cannot be used together");
   if (std::count(how.files.begin(), how.files.end(), "-") > 1) return complain("standard input can be read only once");
   if (std::count(outputs.begin(), outputs.end(), "-") > 1) return complain("only one output can go to standard output");
+  if (const auto twice = output_named_twice(outputs))
+    return complain("two inputs would both be written to " + *twice + " (use -o or -d for one of them)");
   return true;
 }
 

@@ -134,6 +134,8 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
       {{"encode", "--rate", "70000", "a.wav"}, "rate beyond 16 bits"},
       {{"encode", "-o", "x.zk7", "a.wav", "b.wav"}, "-o with two inputs"},
       {{"encode", "-", "-"}, "standard input twice"},
+      {{"encode", "a.wav", "./a.flac"}, "two inputs for one output"},
+      {{"decode", "-d", ".", "x/a.zk7", "a.zk7"}, "two inputs for one output in the folder"},
       {{"encode"}, "no file"},
       {{"squash", "a.wav"}, "no such subcommand"},
       {{}, "no subcommand"},
