@@ -1,19 +1,15 @@
 // Encoding one file: read, fold to mono, optionally scale and resample,
 // reduce to 8 bits, and code through a libzovik encoder.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "cmd/audio_input.h"
 #include "cmd/conversion_error.h"
+#include "cmd/encoded_output.h"
 #include "cmd/jobs.h"
 #include "cmd/mono_folding.h"
 #include "cmd/resampler.h"
-#include "cmd/safe_output.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -24,46 +20,35 @@ constexpr std::size_t frames_per_piece = 4096;
 constexpr std::uint32_t highest_stored_rate = 65535;
 constexpr double full_scale = 32767.0;
 
-// Where the encoder's bytes go: the output itself when it can be written
-// over at the end, else an unnamed temporary file copied out once the
-// header is final (a pipe cannot take back a header that declared too much).
-struct stream_sink {
-  std::FILE* file = nullptr;
-  int error = 0;
-};
-
-extern "C" int write_to_sink(void* user, const unsigned char* bytes, size_t count) {
-  auto& sink = *static_cast<stream_sink*>(user);
-  if (std::fwrite(bytes, 1, count, sink.file) == count) return 0;
-  sink.error = errno != 0 ? errno : EIO;
-  return 1;
-}
-
 class encoder_handle {
  public:
-  encoder_handle(unsigned rate, unsigned window, std::uint32_t expected, stream_sink& sink) {
+  encoder_handle(unsigned rate, unsigned window, std::uint32_t expected, encoded_output& output) : output_(output) {
     int status = ZOVIK_OK;
-    encoder_ = zovik_encoder_create(rate, window, expected, write_to_sink, &sink, &status);
+    encoder_ = zovik_encoder_create(rate, window, expected, encoded_output::write, output.write_user(), &status);
     if (encoder_ == nullptr) throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
   }
   ~encoder_handle() { zovik_encoder_destroy(encoder_); }
   encoder_handle(const encoder_handle&) = delete;
   encoder_handle& operator=(const encoder_handle&) = delete;
-  zovik_encoder* get() const { return encoder_; }
+
+  void feed(const std::vector<std::uint8_t>& samples) {
+    output_.check(zovik_encoder_feed(encoder_, samples.data(), samples.size()));
+  }
+  void finish() {
+    unsigned char header[ZOVIK_HEADER_SIZE];
+    output_.check(zovik_encoder_finish(encoder_, header));
+    output_.finish(header);
+  }
 
  private:
   zovik_encoder* encoder_;
+  encoded_output& output_;
 };
-
-void check_status(int status, const stream_sink& sink, const std::string& output) {
-  if (status == ZOVIK_OK) return;
-  if (status == ZOVIK_ERR_WRITE) fail_with_errno("write failed", sink.error, output);
-  throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
-}
 
 void check_rates(const audio_format& format, const settings& how) {
   if (how.rate) {
-    if (format.sample_rate == 0) throw conversion_error("the input declares a sample rate of 0 Hz, which cannot be resampled");
+    if (format.sample_rate == 0)
+      throw conversion_error("the input declares a sample rate of 0 Hz, which cannot be resampled");
     return;
   }
   if (format.sample_rate > highest_stored_rate)
@@ -89,86 +74,81 @@ double normalizing_gain(audio_input& input) {
   return peak > 0 ? full_scale / peak : 1.0;
 }
 
-// Copies a finished stream from the temporary file to the output.
-void copy_out(std::FILE* from, std::FILE* to, const std::string& output) {
-  if (std::fflush(from) != 0 || fseeko(from, 0, SEEK_SET) != 0) fail_with_errno("write failed", errno, output);
-  std::vector<unsigned char> chunk(1 << 16);
-  for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), from)) > 0;)
-    if (std::fwrite(chunk.data(), 1, got, to) != got) fail_with_errno("write failed", errno, output);
-  if (std::ferror(from)) fail_with_errno("read failed", errno, output);
-}
+// From frames of levels to 8-bit mono samples. Without scaling or
+// resampling, frames are folded straight to bytes, exactly as zovik402
+// reduces them; otherwise they pass through floating point first.
+class sample_path {
+ public:
+  sample_path(const audio_format& format, double gain, std::uint32_t rate)
+      : format_(format), gain_(gain), exact_(gain == 1.0 && rate == format.sample_rate) {
+    if (rate != format.sample_rate) converter_ = std::make_unique<resampler>(format.sample_rate, rate);
+  }
 
-struct closes_file {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+  const std::vector<std::uint8_t>& take(const std::int32_t* levels, std::size_t frames) {
+    if (exact_) {
+      samples_.resize(frames);
+      fold_to_bytes(levels, frames, format_.channels, format_.kind, samples_.data());
+      return samples_;
+    }
+    mono_.resize(frames);
+    fold_to_levels(levels, frames, format_.channels, format_.kind, mono_.data());
+    if (!converter_) return reduced(mono_);
+    converter_->process(mono_.data(), frames, resampled_);
+    return reduced(resampled_);
+  }
+
+  // What a resampler still holds at the end.
+  const std::vector<std::uint8_t>& drain() {
+    resampled_.clear();
+    if (converter_) converter_->drain(resampled_);
+    return reduced(resampled_);
+  }
+
+ private:
+  const std::vector<std::uint8_t>& reduced(const std::vector<float>& levels) {
+    samples_.resize(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) samples_[i] = level_to_byte(levels[i] * gain_);
+    return samples_;
+  }
+
+  const audio_format format_;
+  const double gain_;
+  const bool exact_;
+  std::unique_ptr<resampler> converter_;
+  std::vector<float> mono_;
+  std::vector<float> resampled_;
+  std::vector<std::uint8_t> samples_;
 };
 
-// The conversion proper; throws conversion_error.
+// The header's count when the input declares one: the encoder corrects it
+// at the end to what was really read.
+std::uint32_t expected_samples(const audio_format& format, bool resampling) {
+  if (resampling || !format.frames || *format.frames > ZOVIK_UNKNOWN_LENGTH) return ZOVIK_UNKNOWN_LENGTH;
+  return static_cast<std::uint32_t>(*format.frames);
+}
+
 void encode(const std::string& input, const std::string& output, const settings& how, reporter& report) {
   std::unique_ptr<audio_input> source = open_audio_input(input);
   const audio_format& format = source->format();
   check_rates(format, how);
   const std::uint32_t rate = how.rate.value_or(format.sample_rate);
-  const bool resampling = how.rate && *how.rate != format.sample_rate;
   const double gain = how.normalize ? normalizing_gain(*source) : 1.0;
-  const bool exact = !resampling && !how.normalize;
   if (output != "-") check_not_same_file(input, output);
 
-  safe_output out(output, how.overwrite);
-  std::unique_ptr<std::FILE, closes_file> spool;
-  stream_sink sink{out.stream()};
-  if (!out.seekable()) {
-    spool.reset(std::tmpfile());
-    if (!spool) fail_with_errno("cannot make a temporary file", errno);
-    sink.file = spool.get();
-  }
-  const bool length_known = format.frames && *format.frames <= ZOVIK_UNKNOWN_LENGTH && !resampling;
-  const std::uint32_t expected = length_known ? static_cast<std::uint32_t>(*format.frames) : ZOVIK_UNKNOWN_LENGTH;
-  encoder_handle encoder(rate, how.window_size, expected, sink);
-
-  const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
-  std::unique_ptr<resampler> converter = resampling ? std::make_unique<resampler>(format.sample_rate, rate) : nullptr;
+  encoded_output out(output, how.overwrite);
+  encoder_handle encoder(rate, how.window_size, expected_samples(format, rate != format.sample_rate), out);
+  sample_path path(format, gain, rate);
   std::vector<std::int32_t> levels(frames_per_piece * format.channels);
-  std::vector<float> mono(frames_per_piece);
-  std::vector<float> resampled;
-  std::vector<std::uint8_t> samples;
+  const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
   std::uint64_t frames_read = 0;
-  const auto feed_levels = [&](const float* at, std::size_t count) {
-    samples.resize(count);
-    for (std::size_t i = 0; i < count; ++i) samples[i] = level_to_byte(at[i] * gain);
-    check_status(zovik_encoder_feed(encoder.get(), samples.data(), count), sink, output);
-  };
   try {
     for (std::size_t got; (got = source->read(levels.data(), frames_per_piece)) > 0;) {
+      encoder.feed(path.take(levels.data(), got));
       frames_read += got;
-      if (exact) {
-        samples.resize(got);
-        fold_to_bytes(levels.data(), got, format.channels, format.kind, samples.data());
-        check_status(zovik_encoder_feed(encoder.get(), samples.data(), got), sink, output);
-      } else {
-        fold_to_levels(levels.data(), got, format.channels, format.kind, mono.data());
-        if (converter) {
-          converter->process(mono.data(), got, resampled);
-          feed_levels(resampled.data(), resampled.size());
-        } else {
-          feed_levels(mono.data(), got);
-        }
-      }
       report.update_line(line, frames_read);
     }
-    if (converter) {
-      converter->drain(resampled);
-      feed_levels(resampled.data(), resampled.size());
-    }
-    unsigned char header[ZOVIK_HEADER_SIZE];
-    check_status(zovik_encoder_finish(encoder.get(), header), sink, output);
-    if (out.seekable()) {
-      out.write_at(0, header, sizeof header);
-    } else {
-      if (fseeko(spool.get(), 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, spool.get()) != sizeof header)
-        fail_with_errno("write failed", errno);
-      copy_out(spool.get(), out.stream(), output);
-    }
-    out.commit();
+    encoder.feed(path.drain());
+    encoder.finish();
   } catch (...) {
     report.finish_line(line, frames_read, false);
     throw;
