@@ -171,5 +171,19 @@ TEST_F(command_test, AFailedOrInterruptedConversionLeavesNoOutput) {
   EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"cut.wav", "slow.wav", "streamed.wav"}));
 }
 
+// Progress lines go to standard error only on a terminal: `script` gives
+// the command one. Elsewhere standard error stays empty (every test above
+// that compares it whole shows that).
+TEST_F(command_test, ProgressLinesShowOnATerminalUnlessQuiet) {
+  put("talk.wav", tone_file(80000));
+  const run_result shown = shell("script -qec \"$ZOVIK encode talk.wav\" /dev/null");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("talk.wav: done, 10.0 s of sound"), std::string::npos) << shown.out;
+  const run_result quiet = shell("script -qec \"$ZOVIK encode -q -f talk.wav\" /dev/null");
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(get("talk.zk7"), zovik402_encode(tone_file(80000), 256));
+}
+
 }  // namespace
 }  // namespace zovik::testing
