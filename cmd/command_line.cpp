@@ -13,6 +13,15 @@ constexpr int usage_error = 2;
 constexpr unsigned most_jobs = 256;
 constexpr std::uint32_t highest_rate = 65535;
 
+// Whole numbers in decimal only: "0x10", " 16" or "1e2" are not a window
+// size someone meant.
+const CLI::Validator decimal(
+    [](std::string& text) {
+      const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+      return digits ? std::string() : "not a whole decimal number: " + text;
+    },
+    "", "decimal");
+
 unsigned processors() {
   const unsigned count = std::thread::hardware_concurrency();
   return count == 0 ? 1 : std::min(count, most_jobs);
@@ -24,6 +33,7 @@ void add_output_options(CLI::App& app, settings& chosen) {
   app.add_option("-d,--directory", chosen.directory, "write the outputs into DIR")->type_name("DIR");
   app.add_option("-j,--jobs", chosen.jobs, "convert N files at once (default: the number of processors)")
       ->type_name("N")
+      ->check(decimal)
       ->check(CLI::Range(1u, most_jobs));
   app.add_flag("-f,--force", chosen.overwrite, "overwrite existing outputs");
   app.add_flag("-q,--quiet", chosen.quiet, "no progress display");
@@ -46,9 +56,11 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   add_output_options(*encode, chosen);
   encode->add_option("-w,--window", chosen.window_size, "DCT window size, 1 to 256 (default 256)")
       ->type_name("N")
+      ->check(decimal)
       ->check(CLI::Range(1u, 256u));
   encode->add_option("--rate", chosen.rate, "resample to HZ before encoding (1 to 65535)")
       ->type_name("HZ")
+      ->check(decimal)
       ->check(CLI::Range(std::uint32_t{1}, highest_rate));
   encode->add_flag("--normalize", chosen.normalize, "scale to full range first (reads the input twice)");
   add_files(*encode, chosen, "sound files: WAVE, FLAC, AIFF, Ogg and whatever else libsndfile reads");

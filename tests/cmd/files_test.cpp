@@ -130,6 +130,8 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
       {{"encode", "-w", "0", "a.wav"}, "window 0"},
       {{"encode", "-w", "257", "a.wav"}, "window 257"},
       {{"encode", "-w", "64x", "a.wav"}, "window not a number"},
+      {{"encode", "-w", "0x10", "a.wav"}, "window in hexadecimal"},
+      {{"encode", "-w", " 16", "a.wav"}, "window with a space"},
       {{"encode", "-j", "0", "a.wav"}, "no jobs"},
       {{"encode", "--rate", "70000", "a.wav"}, "rate beyond 16 bits"},
       {{"encode", "-o", "x.zk7", "a.wav", "b.wav"}, "-o with two inputs"},
