@@ -1,5 +1,6 @@
 #include "cmd/sndfile_input.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -62,10 +63,19 @@ class sndfile_input : public audio_input {
       spooled_ = spool(*stream_, consumed);
       fd = fileno(spooled_);
     }
+    // libsndfile gets a descriptor of its own to close: it closes the one it
+    // is given when it cannot read the file, whatever it was told, and
+    // closing ours as well would close whatever file another thread has
+    // opened under that number meanwhile.
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+      close_spool();
+      fail_with_errno("cannot read", errno);
+    }
     SF_INFO info{};
     {
       std::lock_guard<std::mutex> lock(opening);
-      file_ = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+      file_ = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
       if (file_ == nullptr) {
         const std::string reason = sf_strerror(nullptr);
         close_spool();
