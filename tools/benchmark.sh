@@ -3,7 +3,8 @@
 # same long speech recording, and prints medians, peak memory, sizes and the
 # ratios of ZOVIK's times to flac's on one screen; then the zovik command on
 # the same file against zovik402, and `zovik encode -j` over many files
-# against a loop running zovik402 on each.
+# against -j 1, against independent processes and against a loop running
+# zovik402 on each.
 #
 # Needs: espeak-ng, sox, flac, lame, hyperfine, python3, /usr/bin/time.
 # Environment: BENCH_DIR (where the audio goes), BENCH_RUNS (default 5),
@@ -83,19 +84,31 @@ print("targets: e at most 0.25 of flac -5, d at most 0.35 of flac -d; -ws255 e a
 print("         zovik encode at most 1.00 of zovik402 e (its 'vs flac' column is against zovik402 e)")
 PY
 
-# Many files: the speech cut into pieces of equal length, encoded by one
-# zovik encode -j run and by a loop of zovik402 runs, one after the other.
-rm -rf many many-out && mkdir -p many many-out
-piece=$((minutes * 60 / files))
-[ "$piece" -ge 1 ] || piece=1
-for i in $(seq 1 "$files"); do sox speech.wav "many/$i.wav" trim "$(((i - 1) * piece))" "$piece"; done
-hyperfine -N --style none --warmup 1 --runs "$runs" --export-json many.json \
-  --command-name parallel "bash -c '$command encode -q -f -d many-out many/*.wav'" \
+# Many files: pieces of 30 s of the speech, at staggered offsets (they may
+# overlap), encoded by one zovik encode run on every processor, by one on a
+# single thread (-j 1: the scaling without process start-ups), by as many
+# independent -j 1 processes as there are processors (what the machine
+# itself allows), and by a loop of zovik402 runs. Every run writes new files.
+rm -rf many && mkdir -p many
+piece=30
+total=$(python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(w.getnframes() // w.getframerate())' speech.wav)
+span=$((total > piece ? total - piece : 1))
+for i in $(seq 1 "$files"); do sox speech.wav "many/$i.wav" trim "$(((i * 37) % span))" "$piece"; done
+per_process=$(((files + $(nproc) - 1) / $(nproc)))
+hyperfine -N --style none --warmup 1 --runs "$runs" --export-json many.json --prepare "bash -c 'rm -rf many-out && mkdir many-out'" \
+  --command-name parallel "bash -c '$command encode -q -d many-out many/*.wav'" \
+  --command-name single "bash -c '$command encode -q -j 1 -d many-out many/*.wav'" \
+  --command-name processes "bash -c 'ls many/*.wav | xargs -P $(nproc) -n $per_process $command encode -q -j 1 -d many-out'" \
   --command-name loop "bash -c 'for f in many/*.wav; do $zovik e \$f many-out/x.zk7 >/dev/null; done'" >/dev/null
 python3 - "$files" "$(nproc)" <<'PY'
 import json, sys
 results = {r["command"]: r["median"] for r in json.load(open("many.json"))["results"]}
-speedup = results["loop"] / results["parallel"]
-print("%s files: zovik encode -j %s %.3f s, zovik402 loop %.3f s: %.1fx, %.2f of the processor count (target 0.70)"
-      % (sys.argv[1], sys.argv[2], results["parallel"], results["loop"], speedup, speedup / int(sys.argv[2])))
+files, processors = sys.argv[1], int(sys.argv[2])
+scaling = results["single"] / results["parallel"]
+print("%s files: zovik encode -j %d %.3f s, -j 1 %.3f s: %.1fx, %.2f of the processor count (target 0.70)"
+      % (files, processors, results["parallel"], results["single"], scaling, scaling / processors))
+print("%s files: %d independent zovik encode -j 1 processes %.3f s: %.2f of the processor count"
+      % (files, processors, results["processes"], results["single"] / results["processes"] / processors))
+print("%s files: a loop of zovik402 e %.3f s, %.1fx the time of zovik encode -j %d"
+      % (files, results["loop"], results["loop"] / results["parallel"], processors))
 PY
