@@ -1,5 +1,6 @@
 // Encoding one file: read, fold to mono, optionally scale and resample,
 // reduce to 8 bits, and code through a libzovik encoder.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -16,7 +17,9 @@ namespace zovik::command {
 
 namespace {
 
-constexpr std::size_t frames_per_piece = 4096;
+// Levels read at a time, whatever the channel count, so that a file that
+// declares thousands of channels needs no more memory than a mono one.
+constexpr std::size_t levels_per_piece = 16384;
 constexpr std::uint32_t highest_stored_rate = 65535;
 constexpr double full_scale = 32767.0;
 
@@ -59,14 +62,19 @@ void check_rates(const audio_format& format, const settings& how) {
 
 // The gain that brings the loudest folded level to full scale (1 for
 // silence); the input is read through once and rewound.
+std::size_t frames_per_piece(const audio_format& format) {
+  return std::max<std::size_t>(1, levels_per_piece / format.channels);
+}
+
 double normalizing_gain(audio_input& input) {
   if (!input.can_rewind())
     throw conversion_error("--normalize reads the input twice, which a pipe cannot give (save it to a file first)");
   const audio_format& format = input.format();
-  std::vector<std::int32_t> levels(frames_per_piece * format.channels);
-  std::vector<float> mono(frames_per_piece);
+  const std::size_t frames = frames_per_piece(format);
+  std::vector<std::int32_t> levels(frames * format.channels);
+  std::vector<float> mono(frames);
   double peak = 0;
-  for (std::size_t got; (got = input.read(levels.data(), frames_per_piece)) > 0;) {
+  for (std::size_t got; (got = input.read(levels.data(), frames)) > 0;) {
     fold_to_levels(levels.data(), got, format.channels, format.kind, mono.data());
     for (std::size_t i = 0; i < got; ++i) peak = std::max(peak, std::fabs(static_cast<double>(mono[i])));
   }
@@ -138,11 +146,12 @@ void encode(const std::string& input, const std::string& output, const settings&
   encoded_output out(output, how.overwrite);
   encoder_handle encoder(rate, how.window_size, expected_samples(format, rate != format.sample_rate), out);
   sample_path path(format, gain, rate);
-  std::vector<std::int32_t> levels(frames_per_piece * format.channels);
+  const std::size_t frames = frames_per_piece(format);
+  std::vector<std::int32_t> levels(frames * format.channels);
   const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
   std::uint64_t frames_read = 0;
   try {
-    for (std::size_t got; (got = source->read(levels.data(), frames_per_piece)) > 0;) {
+    for (std::size_t got; (got = source->read(levels.data(), frames)) > 0;) {
       encoder.feed(path.take(levels.data(), got));
       frames_read += got;
       report.update_line(line, frames_read);
