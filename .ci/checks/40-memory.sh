@@ -18,6 +18,21 @@ for length in 1 1800; do
   sox -R -n -r 22050 -b 16 -c 1 "$work/$length.wav" synth "$length" sine 100-4000 sine 300 remix - vol 0.7
 done
 
+# smallest_peak <arguments>: the program's smallest peak over three runs, so
+# that the few hundred kilobytes one run's start-up may vary by (the same for
+# one second as for thirty minutes) do not decide; leaves the last run's
+# time in run.time.
+smallest_peak() {
+  local smallest=""
+  for _ in 1 2 3; do
+    /usr/bin/time -o "$work/run.time" -f '%M %e' "$program" "$@" >/dev/null
+    local kb
+    read -r kb _ <"$work/run.time"
+    if [ -z "$smallest" ] || [ "$kb" -lt "$smallest" ]; then smallest=$kb; fi
+  done
+  echo "$smallest"
+}
+
 # compare <label> <arguments for 1 s> -- <arguments for 30 min>: runs the
 # program on both, prints the peaks and fails when they differ too much.
 failed=0
@@ -28,11 +43,10 @@ compare() {
   while [ "$1" != -- ]; do short+=("$1"); shift; done
   shift
   long=("$@")
-  /usr/bin/time -o "$work/short.time" -f '%M' "$program" "${short[@]}" >/dev/null
-  /usr/bin/time -o "$work/long.time" -f '%M %e' "$program" "${long[@]}" >/dev/null
   local short_kb long_kb long_s
-  read -r short_kb <"$work/short.time"
-  read -r long_kb long_s <"$work/long.time"
+  short_kb=$(smallest_peak "${short[@]}")
+  long_kb=$(smallest_peak "${long[@]}")
+  read -r _ long_s <"$work/run.time"
   printf '%-16s %10s %12s %11s\n' "$label" "$short_kb" "$long_kb" "$long_s"
   if [ $((long_kb - short_kb)) -gt "$slack_kb" ]; then
     echo "  the long file needs $((long_kb - short_kb)) KB more than the short one"
