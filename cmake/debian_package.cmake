@@ -31,8 +31,11 @@ set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME zovik)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION sound)
 string(CONCAT CPACK_COMPONENT_PROGRAMS_DESCRIPTION
   "lossy compressor for 8-bit mono WAVE files\n" "${zovik_about}"
-  "\nThis package holds the programs zovik401 and zovik402, two builds of the\n"
-  "same compressor that differ only in their banner.")
+  "\nThis package holds the zovik command, which encodes and decodes many\n"
+  "files at once, through pipes, from WAVE, FLAC, AIFF, Ogg and other formats,\n"
+  "and checks and describes .zk7 files; and the historical programs zovik401\n"
+  "and zovik402, two builds of the same compressor that differ only in their\n"
+  "banner.")
 
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME libzovik1)
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)

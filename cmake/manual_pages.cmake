@@ -4,7 +4,11 @@
 find_program(ZOVIK_GZIP gzip REQUIRED)
 set(zovik_man_dir ${CMAKE_BINARY_DIR}/man)
 set(zovik_man_pages)
-foreach(page zovik401.1 zovik402.1)
+set(zovik_pages zovik401.1 zovik402.1)
+if(TARGET zovik)
+  list(APPEND zovik_pages zovik.1)
+endif()
+foreach(page ${zovik_pages})
   add_custom_command(OUTPUT ${zovik_man_dir}/${page}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/${page} ${zovik_man_dir}/${page}
     COMMAND ${ZOVIK_GZIP} -9nf ${zovik_man_dir}/${page}

@@ -7,10 +7,13 @@
 #                 a later soname can be installed beside this one;
 #   libzovik-dev  the header, the static library, the unversioned link name,
 #                 zovik.pc and the CMake package;
-#   zovik         the two programs and their manual pages.
+#   zovik         the programs and their manual pages.
 include(GNUInstallDirs)
 
 install(TARGETS zovik401 zovik402 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+if(TARGET zovik)
+  install(TARGETS zovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake)
 if(TARGET zovik_shared)
   include(${CMAKE_CURRENT_LIST_DIR}/install_library.cmake)

@@ -1,7 +1,7 @@
 /*
  * libzovik: the ZOVIK codec as a library.
  *
- * A .zk7 stream is a 16-byte header (signature "KVTzk7", sample rate, sample
+ * A .zk7 stream is an 18-byte header (signature "KVTzk7", sample rate, sample
  * count, window size) followed by blocks of 8-bit mono samples, each
  * transformed with a fixed-point DCT and coded with fixed codebooks. The
  * library writes exactly the bytes the zovik402 program writes, and decodes

@@ -2,7 +2,8 @@
 """Fails when a layer of the source tree includes a header of a layer above it.
 
 The layers, lowest first: common; transform, wave and coding (side by side,
-each seeing only common); codec; lib, the C interface; frontend, the programs. A file may include
+each seeing only common); codec; lib, the C interface; frontend, the two historical programs, and cmd,
+the zovik command, side by side on lib, neither seeing the other. A file may include
 its own layer's headers and those of the layers it is built on, nothing else.
 Usage: check_layers.py SOURCE_ROOT
 """
@@ -18,6 +19,7 @@ ALLOWED = {
     "codec": {"common", "transform", "wave", "coding", "codec"},
     "lib": {"common", "transform", "wave", "coding", "codec", "lib"},
     "frontend": {"common", "transform", "wave", "coding", "codec", "lib", "frontend"},
+    "cmd": {"common", "transform", "wave", "coding", "codec", "lib", "cmd"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^/"]+)/[^"]*"', re.MULTILINE)
 

@@ -9,7 +9,9 @@ cd "$(dirname "$0")/../.."
 build32=build-rel-m32
 build64=build  # the release build that tools/test.sh made
 
-cmake -S . -B "$build32" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=ON -DZOVIK_M32=ON >/dev/null
+# Without the zovik command: the 32-bit libraries it needs (libsndfile,
+# libsoxr) are not installed for this build.
+cmake -S . -B "$build32" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=ON -DZOVIK_M32=ON -DZOVIK_COMMAND=OFF >/dev/null
 cmake --build "$build32" -j"$(nproc)" >/dev/null
 # Byte 4 of an ELF header is its class: 1 for 32-bit programs.
 python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read(5) != b"\x7fELF\x01")' "$build32/zovik402" ||

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Constant memory: encoding and decoding thirty minutes of audio must peak at
+# Constant memory: encoding and decoding thirty minutes of audio, with
+# zovik402 and with the zovik command (also resampling), must peak at
 # the same resident size as one second, within a few hundred kilobytes
 # (ZOVIK_MEMORY_SLACK_KB, 300 by default). Prints the peaks (GNU time's %M,
 # in kilobytes) and the running times.
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/../.."
 build=build  # the release build that tools/test.sh made
 slack_kb=${ZOVIK_MEMORY_SLACK_KB:-300}
 
-cmake --build "$build" -j"$(nproc)" --target zovik402 >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zovik402 zovik >/dev/null
 program=$build/zovik402
 
 work=$(mktemp -d)
@@ -16,6 +17,21 @@ trap 'rm -rf "$work"' EXIT
 for length in 1 1800; do
   sox -R -n -r 22050 -b 16 -c 1 "$work/$length.wav" synth "$length" sine 100-4000 sine 300 remix - vol 0.7
 done
+
+# smallest_peak <arguments>: the program's smallest peak over three runs, so
+# that the few hundred kilobytes one run's start-up may vary by (the same for
+# one second as for thirty minutes) do not decide; leaves the last run's
+# time in run.time.
+smallest_peak() {
+  local smallest=""
+  for _ in 1 2 3; do
+    /usr/bin/time -o "$work/run.time" -f '%M %e' "$program" "$@" >/dev/null
+    local kb
+    read -r kb _ <"$work/run.time"
+    if [ -z "$smallest" ] || [ "$kb" -lt "$smallest" ]; then smallest=$kb; fi
+  done
+  echo "$smallest"
+}
 
 # compare <label> <arguments for 1 s> -- <arguments for 30 min>: runs the
 # program on both, prints the peaks and fails when they differ too much.
@@ -27,11 +43,10 @@ compare() {
   while [ "$1" != -- ]; do short+=("$1"); shift; done
   shift
   long=("$@")
-  /usr/bin/time -o "$work/short.time" -f '%M' "$program" "${short[@]}" >/dev/null
-  /usr/bin/time -o "$work/long.time" -f '%M %e' "$program" "${long[@]}" >/dev/null
   local short_kb long_kb long_s
-  read -r short_kb <"$work/short.time"
-  read -r long_kb long_s <"$work/long.time"
+  short_kb=$(smallest_peak "${short[@]}")
+  long_kb=$(smallest_peak "${long[@]}")
+  read -r _ long_s <"$work/run.time"
   printf '%-16s %10s %12s %11s\n' "$label" "$short_kb" "$long_kb" "$long_s"
   if [ $((long_kb - short_kb)) -gt "$slack_kb" ]; then
     echo "  the long file needs $((long_kb - short_kb)) KB more than the short one"
@@ -46,6 +61,11 @@ for window in 256 100; do
   compare "decode -ws$window" d "$work/1-$window.zk7" "$work/1-$window.wav" \
     -- d "$work/1800-$window.zk7" "$work/1800-$window.wav"
 done
+program=$build/cmd/zovik
+compare "zovik encode" encode -q -f -o "$work/c1.zk7" "$work/1.wav" -- encode -q -f -o "$work/c1800.zk7" "$work/1800.wav"
+compare "zovik decode" decode -q -f -o "$work/c1.wav" "$work/c1.zk7" -- decode -q -f -o "$work/c1800.wav" "$work/c1800.zk7"
+compare "zovik --rate" encode -q -f --rate 8000 -o "$work/r1.zk7" "$work/1.wav" \
+  -- encode -q -f --rate 8000 -o "$work/r1800.zk7" "$work/1800.wav"
 echo "30 min: $(stat -c %s "$work/1800.wav") bytes of 16-bit WAVE at 22050 Hz," \
   "$(stat -c %s "$work/1800-256.zk7") bytes of .zk7 (-ws256)"
 exit "$failed"

@@ -32,11 +32,19 @@ test -s "$work/sample.zk7"
 test -s "$work/decoded.wav"
 man -w zovik402 >/dev/null
 man -w zovik401 >/dev/null
-for page in doc/zovik402.1 doc/zovik401.1; do
+for page in doc/zovik402.1 doc/zovik401.1 doc/zovik.1; do
   groff -ww -z -man "$page"
   mandoc -T lint "$page"
   man -l "$page" >/dev/null
 done
+# The zovik command, installed: a pipeline, a check, and the same bytes as
+# zovik402.
+/usr/bin/zovik encode - <"$work/sample.wav" | /usr/bin/zovik decode -o "$work/piped.wav" -
+/usr/bin/zovik test -q "$work/sample.zk7"
+/usr/bin/zovik encode -q -o "$work/command.zk7" "$work/sample.wav"
+cmp "$work/sample.zk7" "$work/command.zk7"
+test -s "$work/piped.wav"
+man -w zovik >/dev/null
 ls -l "${debs[@]}" "$work/sample.wav" "$work/sample.zk7" "$work/decoded.wav"
 
 bash .ci/checks/package/check_exports.sh "$work"

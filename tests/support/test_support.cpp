@@ -63,6 +63,9 @@ bytes stream_content(std::FILE* stream) {
 std::string program_path(const std::string& name) {
   if (name == "zovik401") return ZOVIK401_PATH;
   if (name == "zovik402") return ZOVIK402_PATH;
+#ifdef ZOVIK_COMMAND_PATH
+  if (name == "zovik") return ZOVIK_COMMAND_PATH;
+#endif
   throw std::runtime_error("no such program: " + name);
 }
 

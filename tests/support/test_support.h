@@ -46,7 +46,8 @@ struct run_result {
   std::string err;  // standard error, byte for byte
 };
 
-// Path of a built deliverable: "zovik401" or "zovik402".
+// Path of a built deliverable: "zovik401", "zovik402" or "zovik" (the
+// command, in builds that have it).
 std::string program_path(const std::string& name);
 
 // Runs `program` with `args` in directory `cwd`, standard input empty.

@@ -1,0 +1,124 @@
+// Decoding one file into an 8-bit mono WAVE file with the canonical 44-byte
+// header, as the two programs write it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "cmd/conversion_error.h"
+#include "cmd/input_stream.h"
+#include "cmd/jobs.h"
+#include "cmd/safe_output.h"
+#include "lib/zovik.h"
+
+namespace zovik::command {
+
+namespace {
+
+constexpr std::size_t wave_header_size = 44;
+
+void put_u16(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put_u32(std::uint8_t* at, std::uint32_t value) {
+  put_u16(at, value);
+  put_u16(at + 2, value >> 16);
+}
+
+// One channel of 8 bits: the byte rate is the sample rate, a frame is one
+// byte, and the data length is the sample count. The RIFF length wraps as
+// the programs' 32-bit arithmetic wraps it.
+void wave_header(const zovik_info& info, std::uint8_t* header) {
+  constexpr std::uint32_t fmt_size = 16;
+  constexpr std::uint32_t riff_overhead = 36;
+  std::memcpy(header, "RIFF", 4);
+  put_u32(header + 4, info.samples + riff_overhead);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  put_u32(header + 16, fmt_size);
+  put_u16(header + 20, 1);  // PCM
+  put_u16(header + 22, 1);  // channels
+  put_u32(header + 24, info.sample_rate);
+  put_u32(header + 28, info.sample_rate);
+  put_u16(header + 32, 1);  // block align
+  put_u16(header + 34, 8);  // bits per sample
+  std::memcpy(header + 36, "data", 4);
+  put_u32(header + 40, info.samples);
+}
+
+struct wave_sink {
+  std::FILE* file;
+  int error = 0;
+  std::uint64_t written = 0;
+};
+
+extern "C" int write_samples(void* user, const unsigned char* bytes, size_t count) {
+  auto& sink = *static_cast<wave_sink*>(user);
+  if (std::fwrite(bytes, 1, count, sink.file) != count) {
+    sink.error = errno != 0 ? errno : EIO;
+    return 1;
+  }
+  sink.written += count;
+  return 0;
+}
+
+class decoder_handle {
+ public:
+  explicit decoder_handle(wave_sink& sink) {
+    int status = ZOVIK_OK;
+    decoder_ = zovik_decoder_create(write_samples, &sink, &status);
+    if (decoder_ == nullptr) throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));
+  }
+  ~decoder_handle() { zovik_decoder_destroy(decoder_); }
+  decoder_handle(const decoder_handle&) = delete;
+  decoder_handle& operator=(const decoder_handle&) = delete;
+  zovik_decoder* get() const { return decoder_; }
+
+ private:
+  zovik_decoder* decoder_;
+};
+
+void decode(const std::string& input, const std::string& output, const settings& how, reporter& report) {
+  input_stream in(input);
+  std::vector<std::uint8_t> chunk(1 << 16);
+  const std::size_t got = in.read(chunk.data(), ZOVIK_HEADER_SIZE);
+  zovik_info info{};
+  if (const int status = zovik_read_info(chunk.data(), got, &info); status != ZOVIK_OK)
+    throw conversion_error(header_problem(status));
+  if (output != "-") check_not_same_file(input, output);
+
+  safe_output out(output, how.overwrite);
+  std::uint8_t header[wave_header_size];
+  wave_header(info, header);
+  if (std::fwrite(header, 1, sizeof header, out.stream()) != sizeof header) fail_with_errno("write failed", errno, output);
+  wave_sink sink{out.stream()};
+  decoder_handle decoder(sink);
+  const int line = report.start_line(display_name(input), info.samples, info.sample_rate);
+  const auto check = [&](int status) {
+    if (status == ZOVIK_OK) return;
+    if (status == ZOVIK_ERR_WRITE) fail_with_errno("write failed", sink.error, output);
+    throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));
+  };
+  try {
+    check(zovik_decoder_feed(decoder.get(), chunk.data(), got));
+    for (std::size_t more; (more = in.read(chunk.data(), chunk.size())) > 0;) {
+      check(zovik_decoder_feed(decoder.get(), chunk.data(), more));
+      report.update_line(line, sink.written);
+    }
+    check(zovik_decoder_finish(decoder.get()));
+    out.commit();
+  } catch (...) {
+    report.finish_line(line, sink.written, false);
+    throw;
+  }
+  report.finish_line(line, sink.written, true);
+}
+
+}  // namespace
+
+bool decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report) {
+  return run_reported(input, report, [&] { decode(input, output, how, report); });
+}
+
+}  // namespace zovik::command

@@ -1,0 +1,174 @@
+// Encoding one file: read, fold to mono, optionally scale and resample,
+// reduce to 8 bits, and code through a libzovik encoder.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "cmd/audio_input.h"
+#include "cmd/conversion_error.h"
+#include "cmd/encoded_output.h"
+#include "cmd/jobs.h"
+#include "cmd/mono_folding.h"
+#include "cmd/resampler.h"
+#include "lib/zovik.h"
+
+namespace zovik::command {
+
+namespace {
+
+// Levels read at a time, whatever the channel count, so that a file that
+// declares thousands of channels needs no more memory than a mono one.
+constexpr std::size_t levels_per_piece = 16384;
+constexpr std::uint32_t highest_stored_rate = 65535;
+constexpr double full_scale = 32767.0;
+
+class encoder_handle {
+ public:
+  encoder_handle(unsigned rate, unsigned window, std::uint32_t expected, encoded_output& output) : output_(output) {
+    int status = ZOVIK_OK;
+    encoder_ = zovik_encoder_create(rate, window, expected, encoded_output::write, output.write_user(), &status);
+    if (encoder_ == nullptr) throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
+  }
+  ~encoder_handle() { zovik_encoder_destroy(encoder_); }
+  encoder_handle(const encoder_handle&) = delete;
+  encoder_handle& operator=(const encoder_handle&) = delete;
+
+  void feed(const std::vector<std::uint8_t>& samples) {
+    output_.check(zovik_encoder_feed(encoder_, samples.data(), samples.size()));
+  }
+  void finish() {
+    unsigned char header[ZOVIK_HEADER_SIZE];
+    output_.check(zovik_encoder_finish(encoder_, header));
+    output_.finish(header);
+  }
+
+ private:
+  zovik_encoder* encoder_;
+  encoded_output& output_;
+};
+
+void check_rates(const audio_format& format, const settings& how) {
+  if (how.rate) {
+    if (format.sample_rate == 0)
+      throw conversion_error("the input declares a sample rate of 0 Hz, which cannot be resampled");
+    return;
+  }
+  if (format.sample_rate > highest_stored_rate)
+    throw conversion_error("the sample rate of " + std::to_string(format.sample_rate) +
+                           " Hz is above the 65535 Hz a .zk7 file can hold; resample it with --rate HZ "
+                           "(for example --rate 16000)");
+}
+
+// The gain that brings the loudest folded level to full scale (1 for
+// silence); the input is read through once and rewound.
+std::size_t frames_per_piece(const audio_format& format) {
+  return std::max<std::size_t>(1, levels_per_piece / format.channels);
+}
+
+double normalizing_gain(audio_input& input) {
+  if (!input.can_rewind())
+    throw conversion_error("--normalize reads the input twice, which a pipe cannot give (save it to a file first)");
+  const audio_format& format = input.format();
+  const std::size_t frames = frames_per_piece(format);
+  std::vector<std::int32_t> levels(frames * format.channels);
+  std::vector<float> mono(frames);
+  double peak = 0;
+  for (std::size_t got; (got = input.read(levels.data(), frames)) > 0;) {
+    fold_to_levels(levels.data(), got, format.channels, format.kind, mono.data());
+    for (std::size_t i = 0; i < got; ++i) peak = std::max(peak, std::fabs(static_cast<double>(mono[i])));
+  }
+  input.rewind();
+  return peak > 0 ? full_scale / peak : 1.0;
+}
+
+// From frames of levels to 8-bit mono samples. Without scaling or
+// resampling, frames are folded straight to bytes, exactly as zovik402
+// reduces them; otherwise they pass through floating point first.
+class sample_path {
+ public:
+  sample_path(const audio_format& format, double gain, std::uint32_t rate)
+      : format_(format), gain_(gain), exact_(gain == 1.0 && rate == format.sample_rate) {
+    if (rate != format.sample_rate) converter_ = std::make_unique<resampler>(format.sample_rate, rate);
+  }
+
+  const std::vector<std::uint8_t>& take(const std::int32_t* levels, std::size_t frames) {
+    if (exact_) {
+      samples_.resize(frames);
+      fold_to_bytes(levels, frames, format_.channels, format_.kind, samples_.data());
+      return samples_;
+    }
+    mono_.resize(frames);
+    fold_to_levels(levels, frames, format_.channels, format_.kind, mono_.data());
+    if (!converter_) return reduced(mono_);
+    converter_->process(mono_.data(), frames, resampled_);
+    return reduced(resampled_);
+  }
+
+  // What a resampler still holds at the end.
+  const std::vector<std::uint8_t>& drain() {
+    resampled_.clear();
+    if (converter_) converter_->drain(resampled_);
+    return reduced(resampled_);
+  }
+
+ private:
+  const std::vector<std::uint8_t>& reduced(const std::vector<float>& levels) {
+    samples_.resize(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) samples_[i] = level_to_byte(levels[i] * gain_);
+    return samples_;
+  }
+
+  const audio_format format_;
+  const double gain_;
+  const bool exact_;
+  std::unique_ptr<resampler> converter_;
+  std::vector<float> mono_;
+  std::vector<float> resampled_;
+  std::vector<std::uint8_t> samples_;
+};
+
+// The header's count when the input declares one: the encoder corrects it
+// at the end to what was really read.
+std::uint32_t expected_samples(const audio_format& format, bool resampling) {
+  if (resampling || !format.frames || *format.frames > ZOVIK_UNKNOWN_LENGTH) return ZOVIK_UNKNOWN_LENGTH;
+  return static_cast<std::uint32_t>(*format.frames);
+}
+
+void encode(const std::string& input, const std::string& output, const settings& how, reporter& report) {
+  std::unique_ptr<audio_input> source = open_audio_input(input);
+  const audio_format& format = source->format();
+  check_rates(format, how);
+  const std::uint32_t rate = how.rate.value_or(format.sample_rate);
+  const double gain = how.normalize ? normalizing_gain(*source) : 1.0;
+  if (output != "-") check_not_same_file(input, output);
+
+  encoded_output out(output, how.overwrite);
+  encoder_handle encoder(rate, how.window_size, expected_samples(format, rate != format.sample_rate), out);
+  sample_path path(format, gain, rate);
+  const std::size_t frames = frames_per_piece(format);
+  std::vector<std::int32_t> levels(frames * format.channels);
+  const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
+  std::uint64_t frames_read = 0;
+  try {
+    for (std::size_t got; (got = source->read(levels.data(), frames)) > 0;) {
+      encoder.feed(path.take(levels.data(), got));
+      frames_read += got;
+      report.update_line(line, frames_read);
+    }
+    encoder.feed(path.drain());
+    encoder.finish();
+  } catch (...) {
+    report.finish_line(line, frames_read, false);
+    throw;
+  }
+  report.finish_line(line, frames_read, true);
+}
+
+}  // namespace
+
+bool encode_file(const std::string& input, const std::string& output, const settings& how, reporter& report) {
+  return run_reported(input, report, [&] { encode(input, output, how, report); });
+}
+
+}  // namespace zovik::command

@@ -1,0 +1,60 @@
+#include "cmd/interrupt_cleanup.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "cmd/conversion_error.h"
+
+namespace zovik::command {
+
+namespace {
+
+// The names a signal handler must remove. Slots are taken and given back
+// with atomic exchanges, which a handler may look at safely; there are more
+// than the most conversions that can run at once.
+constexpr std::size_t slot_count = 1024;
+std::atomic<const char*> pending[slot_count];
+static_assert(std::atomic<const char*>::is_always_lock_free, "a handler may only touch lock-free atomics");
+
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void remove_pending_and_reraise(int signal_number) {
+  for (auto& slot : pending) {
+    const char* name = slot.load();
+    if (name != nullptr) unlink(name);
+  }
+  std::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+}  // namespace
+
+void install_interrupt_cleanup() {
+  for (int s : cleanup_signals) {
+    struct sigaction previous {};
+    if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_pending_and_reraise;
+    sigemptyset(&action.sa_mask);
+    // The other clean-up signals wait while one is handled.
+    for (int other : cleanup_signals) sigaddset(&action.sa_mask, other);
+    sigaction(s, &action, nullptr);
+  }
+}
+
+pending_removal::pending_removal(const char* name) {
+  for (slot_ = 0; slot_ < slot_count; ++slot_) {
+    const char* empty = nullptr;
+    if (pending[slot_].compare_exchange_strong(empty, name)) return;
+  }
+  throw conversion_error("too many outputs open at once");
+}
+
+void pending_removal::release() {
+  if (held_) pending[slot_].store(nullptr);
+  held_ = false;
+}
+
+}  // namespace zovik::command

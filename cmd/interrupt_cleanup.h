@@ -1,0 +1,31 @@
+// Clean-up on SIGINT, SIGTERM, SIGHUP and SIGPIPE: every temporary output
+// still being written is removed and the program then ends by the same
+// signal. Signals the caller chose to ignore stay ignored.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+namespace zovik::command {
+
+void install_interrupt_cleanup();
+
+// While an object holds a name, a signal removes the file of that name.
+// The name is held before the file is created and let go after the file has
+// been renamed or removed, so no moment leaves a temporary file unguarded.
+class pending_removal {
+ public:
+  // `name` must stay valid until release() or destruction. Throws
+  // conversion_error when too many outputs are open at once.
+  explicit pending_removal(const char* name);
+  ~pending_removal() { release(); }
+  pending_removal(const pending_removal&) = delete;
+  pending_removal& operator=(const pending_removal&) = delete;
+  void release();
+
+ private:
+  std::size_t slot_;
+  bool held_ = true;
+};
+
+}  // namespace zovik::command

@@ -1,0 +1,58 @@
+// Everything the command says on standard error, from any number of
+// conversions at once: error messages, always, and when standard error is a
+// terminal (and -q was not given) one updating progress line per file being
+// converted. The lines being updated stay together at the bottom; a finished
+// file's last line and every message are printed above them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zovik::command {
+
+class reporter {
+ public:
+  explicit reporter(bool show_progress);
+  reporter(const reporter&) = delete;
+  reporter& operator=(const reporter&) = delete;
+
+  // "zovik: FILE: REASON".
+  void error(const std::string& file, const std::string& reason);
+  bool shows_progress() const { return show_progress_; }
+
+  // A line for one file; `total` samples when known, `rate` samples per
+  // second of sound. Returns its number for the calls below.
+  int start_line(const std::string& file, std::optional<std::uint64_t> total, std::uint32_t rate);
+  // Shows `done` samples, at most a few times a second.
+  void update_line(int line, std::uint64_t done);
+  // Prints the line's last state for good and takes it off the board.
+  void finish_line(int line, std::uint64_t done, bool succeeded);
+
+ private:
+  struct line_state {
+    int id;
+    std::string file;
+    std::optional<std::uint64_t> total;
+    std::uint32_t rate;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point shown;
+    std::uint64_t done = 0;
+  };
+
+  std::string text_of(const line_state& line, bool finished) const;
+  // Rewrites the board, with `permanent` lines above it first.
+  void redraw(const std::vector<std::string>& permanent);
+  line_state* find(int id);
+
+  const bool show_progress_;
+  std::mutex mutex_;
+  std::vector<line_state> board_;
+  std::size_t drawn_ = 0;  // lines of the board on the screen
+  int next_id_ = 0;
+};
+
+}  // namespace zovik::command

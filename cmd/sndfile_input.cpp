@@ -1,0 +1,154 @@
+#include "cmd/sndfile_input.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "cmd/conversion_error.h"
+#include "cmd/mono_folding.h"
+
+namespace zovik::command {
+
+namespace {
+
+// libsndfile keeps the reason a file could not be opened in a variable of
+// its own shared by all threads, so opening and asking why go one at a time.
+std::mutex opening;
+
+// A pipe's bytes in an unnamed temporary file, read from its start.
+std::FILE* spool(input_stream& stream, const std::vector<std::uint8_t>& consumed) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) fail_with_errno("cannot make a temporary copy of the input", errno);
+  bool written = std::fwrite(consumed.data(), 1, consumed.size(), file) == consumed.size();
+  std::vector<std::uint8_t> chunk(1 << 16);
+  for (std::size_t got; written && (got = stream.read(chunk.data(), chunk.size())) > 0;)
+    written = std::fwrite(chunk.data(), 1, got, file) == got;
+  if (!written || std::fflush(file) != 0 || lseek(fileno(file), 0, SEEK_SET) != 0) {
+    const int error = errno;
+    std::fclose(file);
+    fail_with_errno("cannot make a temporary copy of the input", error);
+  }
+  return file;
+}
+
+bool is_float_format(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_byte_format(int format) {
+  const int sub = format & SF_FORMAT_SUBMASK;
+  return sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8;
+}
+
+class sndfile_input : public audio_input {
+ public:
+  sndfile_input(std::unique_ptr<input_stream> stream, const std::vector<std::uint8_t>& consumed)
+      : stream_(std::move(stream)) {
+    int fd = stream_->descriptor();
+    if (stream_->is_regular()) {
+      if (lseek(fd, 0, SEEK_SET) != 0) fail_with_errno("cannot read the input again", errno);
+    } else {
+      spooled_ = spool(*stream_, consumed);
+      fd = fileno(spooled_);
+    }
+    // libsndfile gets a descriptor of its own to close: it closes the one it
+    // is given when it cannot read the file, whatever it was told, and
+    // closing ours as well would close whatever file another thread has
+    // opened under that number meanwhile.
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+      close_spool();
+      fail_with_errno("cannot read", errno);
+    }
+    SF_INFO info{};
+    {
+      std::lock_guard<std::mutex> lock(opening);
+      file_ = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
+      if (file_ == nullptr) {
+        const std::string reason = sf_strerror(nullptr);
+        close_spool();
+        throw conversion_error("not a sound file that can be read (" + reason + ")");
+      }
+    }
+    if (info.channels <= 0 || info.samplerate <= 0) {
+      close();
+      throw conversion_error("the file declares no channels or no sample rate");
+    }
+    format_.sample_rate = static_cast<std::uint32_t>(info.samplerate);
+    format_.channels = static_cast<unsigned>(info.channels);
+    float_ = is_float_format(info.format);
+    format_.kind = is_byte_format(info.format) ? level_kind::bytes : level_kind::words;
+    if (info.frames >= 0 && info.frames != SF_COUNT_MAX) format_.frames = static_cast<std::uint64_t>(info.frames);
+    seekable_ = info.seekable != 0;
+  }
+
+  ~sndfile_input() override { close(); }
+  sndfile_input(const sndfile_input&) = delete;
+  sndfile_input& operator=(const sndfile_input&) = delete;
+
+  std::size_t read(std::int32_t* levels, std::size_t frames) override {
+    const std::size_t count = frames * format_.channels;
+    sf_count_t got = 0;
+    if (float_) {
+      floats_.resize(count);
+      got = sf_readf_float(file_, floats_.data(), static_cast<sf_count_t>(frames));
+      for (std::size_t i = 0; i < static_cast<std::size_t>(got) * format_.channels; ++i)
+        levels[i] = level_to_word(double{floats_[i]} * 32768.0);
+    } else {
+      got = sf_readf_int(file_, levels, static_cast<sf_count_t>(frames));
+      // libsndfile puts every integer sample in the top bits of an int.
+      const int shift = format_.kind == level_kind::bytes ? 24 : 16;
+      const std::int32_t offset = format_.kind == level_kind::bytes ? 128 : 0;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(got) * format_.channels; ++i)
+        levels[i] = (levels[i] >> shift) + offset;
+    }
+    if (got < static_cast<sf_count_t>(frames) && sf_error(file_) != SF_ERR_NO_ERROR)
+      throw conversion_error(std::string("read failed: ") + sf_strerror(file_));
+    return static_cast<std::size_t>(got);
+  }
+
+  bool can_rewind() const override { return seekable_; }
+
+  void rewind() override {
+    if (sf_seek(file_, 0, SEEK_SET) != 0) throw conversion_error("cannot read the input again");
+  }
+
+ private:
+  void close_spool() {
+    if (spooled_ != nullptr) std::fclose(spooled_);
+    spooled_ = nullptr;
+  }
+  void close() {
+    if (file_ != nullptr) sf_close(file_);
+    file_ = nullptr;
+    close_spool();
+  }
+
+  std::unique_ptr<input_stream> stream_;
+  std::FILE* spooled_ = nullptr;
+  SNDFILE* file_ = nullptr;
+  bool float_ = false;
+  bool seekable_ = false;
+  std::vector<float> floats_;
+};
+
+}  // namespace
+
+std::unique_ptr<audio_input> open_sndfile_input(std::unique_ptr<input_stream> stream,
+                                                const std::vector<std::uint8_t>& consumed) {
+  return std::make_unique<sndfile_input>(std::move(stream), consumed);
+}
+
+}  // namespace zovik::command

@@ -1,0 +1,60 @@
+// Helpers for running the zovik command on WAVE files written byte by byte,
+// and zovik402 on the same files for comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace zovik::testing {
+
+// A RIFF WAVE file, laid out chunk by chunk.
+struct wave_layout {
+  std::uint16_t format_tag = 1;
+  unsigned channels = 1;
+  std::uint32_t rate = 8000;
+  unsigned bits = 16;
+  bool extensible = false;         // fmt chunk of 40 bytes, tag 0xFFFE, the tag in the GUID
+  bytes data;                      // the data chunk's bytes
+  std::vector<bytes> before;       // whole chunks (id, length, body) between fmt and data
+  std::vector<bytes> after;        // whole chunks behind the data
+  std::optional<std::uint32_t> data_length;  // written instead of the real length
+};
+bytes wave_file(const wave_layout& layout);
+
+// A chunk: four-letter id, little-endian length, body, pad byte when odd.
+bytes chunk(const std::string& id, const bytes& body);
+
+// Little-endian bytes of each sample in `bytes_each` bytes.
+bytes little_endian(const std::vector<std::int64_t>& samples, unsigned bytes_each);
+
+// A deterministic signal of `count` 16-bit samples: two tones and some noise.
+std::vector<int> test_signal(std::size_t count, int amplitude = 20000);
+
+class command_test : public ::testing::Test {
+ protected:
+  run_result zovik(const std::vector<std::string>& args) { return run_program(program_path("zovik"), args, dir_.path()); }
+  // A shell command line run in the test's directory, with the programs'
+  // paths in $ZOVIK and $ZOVIK402.
+  run_result shell(const std::string& line);
+  // What `zovik402 e -wsN` writes for `wave`.
+  bytes zovik402_encode(const bytes& wave, unsigned window);
+  // What `zovik402 d` writes for `zk7`.
+  bytes zovik402_decode(const bytes& zk7);
+
+  void put(const std::string& name, const bytes& content) { write_file(dir_ / name, content); }
+  bytes get(const std::string& name) { return read_file(dir_ / name); }
+  bool exists(const std::string& name) { return std::filesystem::exists(dir_ / name); }
+  const temp_dir& dir() const { return dir_; }
+
+ private:
+  temp_dir dir_;
+  temp_dir scratch_;
+};
+
+}  // namespace zovik::testing

@@ -1,0 +1,191 @@
+// Many files at once, outputs that exist already, the command line's
+// refusals, and outputs that appear only when a conversion succeeds.
+#include <algorithm>
+#include <csignal>
+
+#include "command_fixture.h"
+
+namespace zovik::testing {
+namespace {
+
+bytes tone_file(std::size_t frames, std::uint32_t rate = 8000) { return pcm_wave(test_signal(frames), rate, 1, 16); }
+
+TEST_F(command_test, ThreeFilesWithOneBadGiveTwoOutputsAndStatusOne) {
+  put("a.wav", tone_file(3000));
+  put("b.wav", bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't'});
+  put("c.wav", tone_file(4000, 11025));
+  const run_result run = zovik({"encode", "-q", "a.wav", "b.wav", "c.wav"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "zovik: b.wav: the WAVE file has no fmt chunk\n");
+  EXPECT_EQ(get("a.zk7"), zovik402_encode(tone_file(3000), 256));
+  EXPECT_EQ(get("c.zk7"), zovik402_encode(tone_file(4000, 11025), 256));
+  EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "b.wav", "c.wav", "a.zk7", "c.zk7"}));
+}
+
+TEST_F(command_test, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  const run_result run = zovik({"decode", "-q", "missing.zk7"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "zovik: missing.zk7: cannot open: No such file or directory\n");
+}
+
+TEST_F(command_test, AnExistingOutputIsRefusedWithoutForceAndReplacedWithIt) {
+  put("a.wav", tone_file(2000));
+  const bytes old_content{'o', 'l', 'd'};
+  put("a.zk7", old_content);
+  const run_result refused = zovik({"encode", "-q", "a.wav"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "zovik: a.zk7: exists already (-f overwrites it)\n");
+  EXPECT_EQ(get("a.zk7"), old_content);
+  const run_result forced = zovik({"encode", "-q", "-f", "a.wav"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(get("a.zk7"), zovik402_encode(tone_file(2000), 256));
+  EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "a.zk7"}));
+}
+
+TEST_F(command_test, OutputsGoWhereTheOptionsSay) {
+  std::filesystem::create_directory(dir() / "in");
+  std::filesystem::create_directory(dir() / "out");
+  put("in/take.one.wav", tone_file(1000));
+  put("in/noext", tone_file(1200));
+  ASSERT_EQ(zovik({"encode", "-q", "-d", "out", "in/take.one.wav", "in/noext"}).status, 0);
+  EXPECT_EQ(files_in(dir() / "out"), (std::set<std::string>{"take.one.zk7", "noext.zk7"}));
+  ASSERT_EQ(zovik({"decode", "-q", "-o", "back.wav", "out/noext.zk7"}).status, 0);
+  EXPECT_EQ(get("back.wav"), zovik402_decode(get("out/noext.zk7")));
+  ASSERT_EQ(zovik({"decode", "-q", "out/take.one.zk7"}).status, 0);
+  EXPECT_TRUE(exists("out/take.one.wav"));
+}
+
+TEST_F(command_test, ParallelJobsWriteWhatOneJobWrites) {
+  const auto frames = [](int i) { return 2000 + 700 * static_cast<std::size_t>(i); };
+  std::vector<std::string> encode_args = {"encode", "-q", "-j", "4", "-w", "128"};
+  std::vector<std::string> decode_args = {"decode", "-q", "-j", "3"};
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    put(name + ".wav", tone_file(frames(i)));
+    encode_args.push_back(name + ".wav");
+    decode_args.push_back(name + ".zk7");
+  }
+  const run_result encoded = zovik(encode_args);
+  ASSERT_EQ(encoded.status, 0) << encoded.err;
+  for (int i = 0; i < 8; ++i) std::filesystem::remove(dir() / ("f" + std::to_string(i) + ".wav"));
+  const run_result decoded = zovik(decode_args);
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    const bytes expected = zovik402_encode(tone_file(frames(i)), 128);
+    EXPECT_EQ(get(name + ".zk7"), expected) << name;
+    EXPECT_EQ(get(name + ".wav"), zovik402_decode(expected)) << name;
+  }
+}
+
+// Threads share the reporter and libsndfile: failures are each reported
+// once, whole, and the FLAC files read on several threads at once encode
+// as their WAVE sources do.
+TEST_F(command_test, ParallelJobsReportEveryFailureAndReadOtherFormatsAtOnce) {
+  std::vector<std::string> args = {"encode", "-q", "-j", "6"};
+  std::set<std::string> expected_files;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    put(name + ".wav", tone_file(3000 + 500 * static_cast<std::size_t>(i)));
+    ASSERT_EQ(shell("flac -s --delete-input-file " + name + ".wav").status, 0);
+    args.push_back(name + ".flac");
+    expected_files.insert({name + ".flac", name + ".zk7"});
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "bad" + std::to_string(i) + ".wav";
+    put(name, bytes(100, static_cast<std::uint8_t>(i)));
+    args.push_back(name);
+    expected_files.insert(name);
+  }
+  const run_result run = zovik(args);
+  EXPECT_EQ(run.status, 1);
+  for (int i = 0; i < 3; ++i) {
+    const std::string line = "zovik: bad" + std::to_string(i) + ".wav: not a sound file that can be read";
+    const std::size_t at = run.err.find(line);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(get("s" + std::to_string(i) + ".zk7"), zovik402_encode(tone_file(3000 + 500 * static_cast<std::size_t>(i)), 256));
+  EXPECT_EQ(files_in(dir().path()), expected_files);
+}
+
+TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
+  const run_result help = zovik({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("encode"), std::string::npos);
+  EXPECT_EQ(zovik({"encode", "--help"}).status, 0);
+  const run_result version = zovik({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("4.0.2"), std::string::npos);
+
+  put("a.wav", tone_file(500));
+  put("b.wav", tone_file(500));
+  struct refusal {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const refusal refusals[] = {
+      {{"encode", "-w", "0", "a.wav"}, "window 0"},
+      {{"encode", "-w", "257", "a.wav"}, "window 257"},
+      {{"encode", "-w", "64x", "a.wav"}, "window not a number"},
+      {{"encode", "-w", "0x10", "a.wav"}, "window in hexadecimal"},
+      {{"encode", "-w", " 16", "a.wav"}, "window with a space"},
+      {{"encode", "-j", "0", "a.wav"}, "no jobs"},
+      {{"encode", "--rate", "70000", "a.wav"}, "rate beyond 16 bits"},
+      {{"encode", "-o", "x.zk7", "a.wav", "b.wav"}, "-o with two inputs"},
+      {{"encode", "-", "-"}, "standard input twice"},
+      {{"encode", "a.wav", "./a.flac"}, "two inputs for one output"},
+      {{"decode", "-d", ".", "x/a.zk7", "a.zk7"}, "two inputs for one output in the folder"},
+      {{"encode"}, "no file"},
+      {{"squash", "a.wav"}, "no such subcommand"},
+      {{}, "no subcommand"},
+  };
+  for (const refusal& r : refusals) {
+    const run_result run = zovik(r.args);
+    EXPECT_EQ(run.status, 2) << r.why;
+    EXPECT_FALSE(run.err.empty()) << r.why;
+  }
+  EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "b.wav"}));
+}
+
+TEST_F(command_test, AFailedOrInterruptedConversionLeavesNoOutput) {
+  // Cut in the middle of the fmt chunk: refused after the output could
+  // have been started.
+  bytes cut = tone_file(100);
+  cut.resize(30);
+  put("cut.wav", cut);
+  EXPECT_EQ(zovik({"encode", "-q", "cut.wav"}).status, 1);
+  // A WAVE stream of unknown length that stops coming: the conversion is
+  // ended by SIGTERM while its temporary output is open.
+  wave_layout streamed;
+  streamed.data = little_endian(std::vector<std::int64_t>(3000, 1000), 2);
+  streamed.data_length = 0xFFFFFFFFu;
+  put("streamed.wav", wave_file(streamed));
+  const run_result killed = shell(
+      "mkfifo slow.wav; (cat streamed.wav; exec sleep 60) >slow.wav & feeder=$!; "
+      "$ZOVIK encode -q -o held.zk7 - <slow.wav & pid=$!; "
+      "tries=0; while ! ls -a | grep -q '^[.]held[.]zk7[.]zovik' && [ $tries -lt 600 ]; do "
+      "tries=$((tries + 1)); sleep 0.05; done; "
+      "kill -TERM $pid; wait $pid; echo $?; kill $feeder");
+  EXPECT_EQ(killed.out, std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"cut.wav", "slow.wav", "streamed.wav"}));
+}
+
+// Progress lines go to standard error only on a terminal: `script` gives
+// the command one. Elsewhere standard error stays empty (every test above
+// that compares it whole shows that).
+TEST_F(command_test, ProgressLinesShowOnATerminalUnlessQuiet) {
+  put("talk.wav", tone_file(80000));
+  const run_result shown = shell("script -qec \"$ZOVIK encode talk.wav\" /dev/null");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("talk.wav: done, 10.0 s of sound"), std::string::npos) << shown.out;
+  const run_result quiet = shell("script -qec \"$ZOVIK encode -q -f talk.wav\" /dev/null");
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(get("talk.zk7"), zovik402_encode(tone_file(80000), 256));
+}
+
+}  // namespace
+}  // namespace zovik::testing
