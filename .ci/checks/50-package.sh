@@ -49,3 +49,8 @@ ls -l "${debs[@]}" "$work/sample.wav" "$work/sample.zk7" "$work/decoded.wav"
 
 bash .ci/checks/package/check_exports.sh "$work"
 bash .ci/checks/package/build_example.sh "$work/example"
+
+# The zovik command's whole suite (pipes, other formats, rates, many files,
+# existing outputs, cut streams) against the installed programs, from the
+# test build that tools/test.sh made.
+ZOVIK_PROGRAMS_DIR=/usr/bin build/tests/cmd/cmd_tests --gtest_brief=1

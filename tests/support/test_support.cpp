@@ -61,6 +61,10 @@ bytes stream_content(std::FILE* stream) {
 }
 
 std::string program_path(const std::string& name) {
+  // ZOVIK_PROGRAMS_DIR runs the suites against installed programs instead
+  // of the ones built beside them (the packaging check sets /usr/bin).
+  if (const char* installed = std::getenv("ZOVIK_PROGRAMS_DIR"); installed && *installed)
+    return std::string(installed) + "/" + name;
   if (name == "zovik401") return ZOVIK401_PATH;
   if (name == "zovik402") return ZOVIK402_PATH;
 #ifdef ZOVIK_COMMAND_PATH

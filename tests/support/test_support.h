@@ -47,7 +47,8 @@ struct run_result {
 };
 
 // Path of a built deliverable: "zovik401", "zovik402" or "zovik" (the
-// command, in builds that have it).
+// command, in builds that have it); with ZOVIK_PROGRAMS_DIR set, the
+// program of that name in that directory.
 std::string program_path(const std::string& name);
 
 // Runs `program` with `args` in directory `cwd`, standard input empty.
