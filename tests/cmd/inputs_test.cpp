@@ -166,6 +166,29 @@ TEST_F(command_test, FlacAndAiffFilesEncodeAsTheWaveFileTheyWereMadeFrom) {
   EXPECT_EQ(get("piped.zk7"), expected);
 }
 
+// Ogg Vorbis is lossy, so what it encodes to is judged by what that decodes
+// to: the rate and the length of the WAVE file it was made from, and samples
+// close to the ones that file gives.
+TEST_F(command_test, AnOggVorbisFileEncodesCloseToTheWaveFileItWasMadeFrom) {
+  const bytes wave = pcm_wave(test_signal(16000), 16000, 1, 16);
+  put("source.wav", wave);
+  const run_result made = shell("sox source.wav take.ogg");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const run_result run = zovik({"encode", "-q", "take.ogg"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const bytes zk7 = get("take.zk7");
+  const bytes reference = zovik402_encode(wave, 256);
+  ASSERT_GE(zk7.size(), 18u);
+  // Bytes 8 to 13 of the header: the rate and the sample count.
+  EXPECT_TRUE(std::equal(zk7.begin() + 8, zk7.begin() + 14, reference.begin() + 8));
+  const bytes through_ogg = wave_samples(zovik402_decode(zk7));
+  const bytes direct = wave_samples(zovik402_decode(reference));
+  ASSERT_EQ(through_ogg.size(), direct.size());
+  // Vorbis at sox's default quality keeps about 22 dB here; samples read at
+  // the wrong scale, rate or sign, or as silence, come out near 0 dB or below.
+  EXPECT_GT(snr_db(direct, through_ogg), 15.0);
+}
+
 TEST_F(command_test, FilesNoReaderKnowsAreRefusedWithTheirName) {
   put("notes.wav", bytes{'h', 'e', 'l', 'l', 'o', '\n'});
   wave_layout forty_bit;
