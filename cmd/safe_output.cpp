@@ -8,22 +8,11 @@
 #include <cerrno>
 
 #include "cmd/conversion_error.h"
+#include "common/path_parts.h"
 
 namespace zovik::command {
 
 namespace {
-
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string last_component(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Temporary names differ between the threads of this process by a counter
 // and between processes by the process id.

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/path_parts.h"
+
 namespace zovik {
 
 namespace {
@@ -46,18 +48,6 @@ class signals_held {
  private:
   sigset_t previous_;
 };
-
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string last_component(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The file a chain of symbolic links starting at `name` leads to (which
 // need not exist yet), or `name` itself when it is no link. Relative link

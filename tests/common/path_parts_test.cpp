@@ -1,0 +1,25 @@
+#include "common/path_parts.h"
+
+#include <gtest/gtest.h>
+
+namespace zovik {
+namespace {
+
+TEST(PathParts, SplitAtTheLastSlash) {
+  struct split_case {
+    const char* path;
+    const char* directory;
+    const char* last;
+  };
+  const split_case cases[] = {
+      {"out.zk7", ".", "out.zk7"},      {"/out.zk7", "/", "out.zk7"},  {"a/b/out.zk7", "a/b", "out.zk7"},
+      {"/a/out.zk7", "/a", "out.zk7"},  {"dir/", "dir", ""},           {"", ".", ""},
+  };
+  for (const split_case& c : cases) {
+    EXPECT_EQ(directory_of(c.path), c.directory) << c.path;
+    EXPECT_EQ(last_component(c.path), c.last) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace zovik
