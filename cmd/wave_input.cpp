@@ -5,6 +5,7 @@
 
 #include "cmd/conversion_error.h"
 #include "cmd/mono_folding.h"
+#include "common/le_bytes.h"
 
 namespace zovik::command {
 
@@ -21,12 +22,7 @@ constexpr std::uint32_t extensible_fmt_size = 40;
 constexpr std::uint32_t length_unknown_zero = 0;
 constexpr std::uint32_t length_unknown_all_ones = 0xFFFFFFFFu;
 
-std::uint16_t u16_at(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
-std::uint32_t u32_at(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-std::int32_t s16_at(const std::uint8_t* at) { return static_cast<std::int16_t>(u16_at(at)); }
+std::int32_t s16_at(const std::uint8_t* at) { return static_cast<std::int16_t>(get_u16le(at)); }
 
 struct wave_format {
   std::uint32_t sample_rate;
@@ -65,18 +61,18 @@ sample_encoding float_encoding(unsigned bits) {
 
 // The format of an fmt chunk body, or nothing for an encoding read elsewhere.
 std::optional<wave_format> parse_fmt(const std::vector<std::uint8_t>& body) {
-  std::uint16_t tag = u16_at(&body[0]);
-  const unsigned channels = u16_at(&body[2]);
-  const unsigned bits = u16_at(&body[14]);
+  std::uint16_t tag = get_u16le(&body[0]);
+  const unsigned channels = get_u16le(&body[2]);
+  const unsigned bits = get_u16le(&body[14]);
   if (tag == tag_extensible) {
     if (body.size() < extensible_fmt_size) throw conversion_error("extensible fmt chunk is too short");
     // The sub-format GUID starts with the format tag it stands for.
-    tag = u16_at(&body[24]);
+    tag = get_u16le(&body[24]);
   }
   if (tag != tag_pcm && tag != tag_float) return std::nullopt;
   if (channels == 0) throw conversion_error("the fmt chunk declares no channels");
   const sample_encoding encoding = tag == tag_pcm ? pcm_encoding(bits) : float_encoding(bits);
-  return wave_format{u32_at(&body[4]), channels, encoding, container_of(encoding)};
+  return wave_format{get_u32le(&body[4]), channels, encoding, container_of(encoding)};
 }
 
 class wave_input : public audio_input {
@@ -136,7 +132,7 @@ class wave_input : public audio_input {
       case sample_encoding::float32:
         for (std::size_t i = 0; i < count; ++i) {
           float value;
-          const std::uint32_t raw = u32_at(bytes + 4 * i);
+          const std::uint32_t raw = get_u32le(bytes + 4 * i);
           std::memcpy(&value, &raw, sizeof value);
           levels[i] = level_to_word(double{value} * 32768.0);
         }
@@ -144,7 +140,7 @@ class wave_input : public audio_input {
       case sample_encoding::float64:
         for (std::size_t i = 0; i < count; ++i) {
           double value;
-          const std::uint64_t raw = std::uint64_t{u32_at(bytes + 8 * i)} | std::uint64_t{u32_at(bytes + 8 * i + 4)} << 32;
+          const std::uint64_t raw = std::uint64_t{get_u32le(bytes + 8 * i)} | std::uint64_t{get_u32le(bytes + 8 * i + 4)} << 32;
           std::memcpy(&value, &raw, sizeof value);
           levels[i] = level_to_word(value * 32768.0);
         }
@@ -180,7 +176,7 @@ std::unique_ptr<audio_input> open_wave_input(std::unique_ptr<input_stream>& stre
     std::uint8_t chunk[8];
     if (stream->read(chunk, sizeof chunk) < sizeof chunk)
       throw conversion_error(format ? "the WAVE file has no data chunk" : "the WAVE file has no fmt chunk");
-    const std::uint32_t size = u32_at(chunk + 4);
+    const std::uint32_t size = get_u32le(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < plain_fmt_size) throw conversion_error("the fmt chunk is too short");
       constexpr std::uint32_t longest_kept = 64;

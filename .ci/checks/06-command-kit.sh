@@ -55,9 +55,9 @@ def run(args, expected, label):
         failed.append("%s: %s" % (label, result.stderr.decode(errors="replace").strip() or "bytes differ"))
 
 for case in sorted(os.listdir(cases)):
-    spec = json.load(open(os.path.join(cases, case, "case.json"), encoding="latin-1"))
-    args = spec["args"]
-    if spec["status"] != 0 or not args or args[0].lower() not in ("e", "d"):
+    recorded = json.load(open(os.path.join(cases, case, "case.json"), encoding="latin-1"))
+    args = recorded["args"]
+    if recorded["status"] != 0 or not args or args[0].lower() not in ("e", "d"):
         continue
     outputs, inputs = new_outputs(case)
     path = input_file(case, args, inputs)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_texts.h"
 #include "support/test_support.h"
 
 namespace zovik {
@@ -16,22 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::bytes;
 
-const std::string usage =
-    "ZOVIK is a lossy audio compressor/decompressor.\n"
-    "Usage:\n"
-    "  zovik [e|d] {options} <in_file> <out_file>\n"
-    "     e - encode, compress .wav -> .zk3\n"
-    "     d - decode, decompress .zk3 -> .wav\n"
-    "     h - this text\n"
-    "  options for encoding:\n"
-    "    -ws<N>  DCT window size (1..256, fast DCT & ICDT only for 256)\n";
+const std::string& usage = testing::expected_usage;
 
-std::string banner_of(const std::string& program) {
-  const bool xt = program == "zovik401";
-  return std::string("ZOVIK - 8-bit mono WAVE files compressor/decompressor for ") + (xt ? ">=XT" : ">=386") +
-         " PCs\nWritten by the ZOVIK developers.\nType " + (xt ? "ZOVIK401" : "ZOVIK402") +
-         " h for a short help.\n";
-}
+std::string banner_of(const std::string& program) { return testing::expected_banner(program); }
 
 // A canonical 44-byte header of an 8-bit mono file at 8000 Hz with no
 // samples, written out field by field.

@@ -15,26 +15,15 @@
 
 #include "child_process.h"
 #include "codec/codec_harness.h"
+#include "support/expected_texts.h"
 
 namespace zovik::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string banner =
-    "ZOVIK - 8-bit mono WAVE files compressor/decompressor for >=386 PCs\n"
-    "Written by the ZOVIK developers.\n"
-    "Type ZOVIK402 h for a short help.\n";
-
-const std::string usage =
-    "ZOVIK is a lossy audio compressor/decompressor.\n"
-    "Usage:\n"
-    "  zovik [e|d] {options} <in_file> <out_file>\n"
-    "     e - encode, compress .wav -> .zk3\n"
-    "     d - decode, decompress .zk3 -> .wav\n"
-    "     h - this text\n"
-    "  options for encoding:\n"
-    "    -ws<N>  DCT window size (1..256, fast DCT & ICDT only for 256)\n";
+const std::string banner = expected_banner("zovik402");
+const std::string& usage = expected_usage;
 
 const std::string encoding_256 = "Assuming DCT window size =  256\nCompressing .wav to .zk7...\n";
 

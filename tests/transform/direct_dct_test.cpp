@@ -239,12 +239,7 @@ TEST_P(direct_batches, TransformsInPlace) {
   std::mt19937 rng(std::uint32_t(n) + 4000);
   const std::size_t blocks = transform_batch + 2;
   const auto in = transform_testing::random_values(rng, std::size_t(n) * blocks, transform_testing::value_kind::samples);
-  auto X = in;
-  pair.forward(X.data(), X.data(), blocks);
-  EXPECT_EQ(X, forward(pair, in));
-  auto x = in;
-  pair.inverse(x.data(), x.data(), blocks);
-  EXPECT_EQ(x, inverse(pair, in));
+  transform_testing::expect_same_in_place(pair, in, blocks);
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsAndSizes, direct_batches, ::testing::ValuesIn(paths_and_sizes()),

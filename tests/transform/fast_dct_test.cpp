@@ -129,12 +129,7 @@ TEST_P(fast_pair, TransformsInPlace) {
   std::mt19937 rng(10);
   const std::size_t blocks = transform_batch + 5;
   const auto in = transform_testing::random_values(rng, 256 * blocks, transform_testing::value_kind::any);
-  auto X = in;
-  pair.forward(X.data(), X.data(), blocks);
-  EXPECT_EQ(X, forward(pair, in));
-  auto x = in;
-  pair.inverse(x.data(), x.data(), blocks);
-  EXPECT_EQ(x, inverse(pair, in));
+  transform_testing::expect_same_in_place(pair, in, blocks);
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsHere, fast_pair, ::testing::ValuesIn(paths_here()),

@@ -124,4 +124,18 @@ inline std::vector<double> reference_idct(const std::vector<fixed>& X) {
   return x;
 }
 
+// A pair whose output array is its input array gives what it gives into a
+// separate one, in both directions.
+template <typename Pair>
+void expect_same_in_place(const Pair& pair, const std::vector<fixed>& in, std::size_t blocks) {
+  std::vector<fixed> apart(in.size()), X = in;
+  pair.forward(in.data(), apart.data(), blocks);
+  pair.forward(X.data(), X.data(), blocks);
+  EXPECT_EQ(X, apart);
+  std::vector<fixed> x = in;
+  pair.inverse(in.data(), apart.data(), blocks);
+  pair.inverse(x.data(), x.data(), blocks);
+  EXPECT_EQ(x, apart);
+}
+
 }  // namespace zovik::transform_testing
