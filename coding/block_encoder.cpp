@@ -9,6 +9,7 @@
 #include "coding/block_coding.h"
 #include "coding/code_tables.h"
 #include "coding/size_classes.h"
+#include "coding/tokens.h"
 
 namespace zovik {
 
@@ -96,30 +97,6 @@ void put_zeros(bit_writer& writer, const block_costs& costs, int from, int to) {
   put_zeros_of(writer, low_zeros, block_costs::zeros_in(from, to, 0, costs.bounds.low_end));
   put_zeros_of(writer, middle_zeros, block_costs::zeros_in(from, to, costs.bounds.low_end, costs.bounds.middle_end));
   put_zeros_of(writer, high_zeros, block_costs::zeros_in(from, to, costs.bounds.middle_end, costs.n));
-}
-
-void put_end_token(bit_writer& writer, const code_entry* codebook) {
-  put_symbol(writer, escape_symbol, codebook);
-  writer.write(0, 1);
-}
-
-void put_run_token(bit_writer& writer, const code_entry* codebook, int run_value) {
-  put_symbol(writer, escape_symbol, codebook);
-  writer.write(0b10, 2);
-  const code_entry& run = run_codes[run_value];
-  writer.write(run.code, run.length);
-}
-
-void put_large_value(bit_writer& writer, const code_entry* codebook, std::int16_t value) {
-  const std::int32_t d = std::clamp(std::int32_t{value} - zero_symbol, smallest_sent_d, largest_sent_d);
-  // After the clamp some class always holds d.
-  int number = 0;
-  while (d < size_classes[number].lowest_d || d > size_classes[number].highest_d) ++number;
-  const size_class& cls = size_classes[number];
-  put_symbol(writer, escape_symbol, codebook);
-  writer.write(0b11, 2);
-  writer.write(static_cast<std::uint32_t>(number), size_class_bits);
-  writer.write(static_cast<std::uint32_t>(d + cls.field_offset), cls.width);
 }
 
 // Where the values that are not zero stand, one bit per coefficient, so
@@ -226,11 +203,7 @@ void encode_block(bit_writer& writer, const std::int16_t* block, std::uint16_t n
       writer.write(zero_field << literal.length | literal.code, zero_bits + literal.length);
     } else {
       if (zeros > 0) code_zeros(writer, costs, c, j);
-      if (value >= 0 && value <= largest_literal) {
-        put_symbol(writer, value, band.codebook);
-      } else {
-        put_large_value(writer, band.codebook, value);
-      }
+      put_value(writer, band.codebook, value);
     }
     c = j + 1;
   }

@@ -98,6 +98,8 @@ class memory_sink final : public byte_sink {
   }
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  // True once a write found no room.
+  bool failed() const { return failed_; }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -1,0 +1,30 @@
+#include "codec/decoder_model.h"
+
+#include <cmath>
+#include <new>
+
+namespace zovik {
+
+decoder_model::decoder_model(std::uint16_t n)
+    : n_(n),
+      transform_(n),
+      basis_(new (std::nothrow) float[static_cast<std::size_t>(n) * n]),
+      columns_(new (std::nothrow) float[static_cast<std::size_t>(n) * n]) {
+  if (!basis_ || !columns_) return;
+  // The fast pair carries the first coefficient scaled by sqrt(2): its
+  // inverse weights it by cos(pi/4) where the direct pair weights it by 1.
+  const double pi = 3.141592653589793;
+  for (int i = 0; i < n; ++i) {
+    const double scale = (i == 0 && transform_.is_fast()) ? std::cos(pi / 4) : 1.0;
+    double squares = 0;
+    for (int k = 0; k < n; ++k) {
+      const double value = scale * std::cos((2 * k + 1) * i * pi / (2.0 * n));
+      basis_[static_cast<std::size_t>(i) * n + k] = static_cast<float>(value);
+      columns_[static_cast<std::size_t>(k) * n + i] = static_cast<float>(value);
+      squares += value * value;
+    }
+    weights_[i] = static_cast<float>(squares);
+  }
+}
+
+}  // namespace zovik

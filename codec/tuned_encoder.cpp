@@ -1,0 +1,267 @@
+#include "codec/tuned_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <span>
+
+namespace zovik {
+
+namespace {
+
+// The trade-off the size-following mode starts from: about the historical
+// encoder's size on speech at the window sizes it chooses among.
+constexpr double starting_lambda = 3.0;
+// How lambda follows the size: proportionally to the logarithm of the
+// ratio of the bits so far to the target so far, and through its sum over
+// the blocks, so that the ratio settles at 1 without lambda swinging.
+constexpr double size_gain = 4.0;
+constexpr double drift_gain = 0.05;
+// Bits counted on both sides of that ratio, so that the first blocks of a
+// stream do not throw lambda about.
+constexpr double settling_bits = 4000;
+// The historical rate assumed before the historical encoder has coded a
+// block, in bits per sample, and for how many samples it counts.
+constexpr double assumed_rate = 1.0;
+constexpr double assumed_samples = 16;
+constexpr double smallest_log_lambda = -4.0;  // lambda about 0.02
+constexpr double largest_log_lambda = 6.0;    // lambda about 400
+
+constexpr std::uint8_t silence = 128;
+
+// The bytes of a stream while its window size is still open, then, once
+// released, straight to the output.
+class held_sink final : public byte_sink {
+ public:
+  bool write(const std::uint8_t* from, std::size_t count) override {
+    if (target_) return target_->write(from, count);
+    return held_.write(from, count);
+  }
+  bool release(byte_sink& target) {
+    target_ = &target;
+    return !held_.failed() && target.write(held_.bytes().data(), held_.bytes().size());
+  }
+  bool out_of_memory() const { return held_.failed(); }
+
+ private:
+  memory_sink held_;
+  byte_sink* target_ = nullptr;
+};
+
+}  // namespace
+
+struct tuned_encoder::candidate {
+  explicit candidate(std::uint16_t n, double lambda) : coder(n), writer(held), log_lambda(std::log(lambda)) {}
+
+  tuned_block_encoder coder;
+  held_sink held;
+  bit_writer writer;
+  // A full block waits for the next one to fill, which its choice weighs.
+  std::array<std::uint8_t, max_window_size> waiting{};
+  bool is_waiting = false;
+  std::array<std::uint8_t, max_window_size> block{};
+  std::size_t filled = 0;
+  double log_lambda;
+  double drift = 0;
+  std::uint64_t bits = 0;
+  std::uint64_t samples = 0;  // in whole blocks
+  double error = 0;
+  memory_sink predictions;    // while the choice is open, when a listener wants them
+};
+
+tuned_encoder::tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::uint32_t declared_samples,
+                             byte_sink& out, prediction_listener* listener)
+    : header_{zk7_magic, 0, sample_rate, declared_samples, 0, 0},
+      out_(out),
+      listener_(listener),
+      lambda_(how.lambda) {
+  const double first_lambda = lambda_ < 0 ? starting_lambda : std::max(lambda_, 1e-9);
+  const std::uint16_t fixed_size[] = {how.window_size};
+  const auto sizes = how.window_size ? std::span<const std::uint16_t>(fixed_size) : std::span(candidate_sizes);
+  for (const std::uint16_t n : sizes) {
+    candidates_.emplace_back(new (std::nothrow) candidate(n, first_lambda));
+    if (!candidates_.back() || !candidates_.back()->coder.ok()) ok_ = false;
+  }
+  if (lambda_ < 0 && ok_) {
+    const std::uint16_t n = how.window_size ? how.window_size : std::uint16_t{256};
+    reference_sink_.reset(new (std::nothrow) counting_sink);
+    if (reference_sink_) reference_writer_.reset(new (std::nothrow) bit_writer(*reference_sink_));
+    if (reference_writer_) reference_.reset(new (std::nothrow) block_encoder(n));
+    if (!reference_ || !reference_->ok()) {
+      ok_ = false;
+      return;
+    }
+    try {
+      reference_batch_.resize(reference_->window_size());
+    } catch (const std::bad_alloc&) {
+      ok_ = false;
+    }
+  }
+}
+
+tuned_encoder::~tuned_encoder() = default;
+
+void tuned_encoder::feed(const std::uint8_t* samples, std::size_t count) {
+  if (!ok_) return;
+  if (reference_) feed_reference(samples, count);
+  if (!chosen_ && candidates_.size() == 1) choose();
+  while (count > 0) {
+    std::size_t taken = count;
+    if (!chosen_) taken = std::min<std::uint64_t>(count, narrowings[stage_].samples - fed_);
+    code_candidates(samples, taken);
+    fed_ += taken;
+    samples += taken;
+    count -= taken;
+    if (!chosen_ && fed_ >= narrowings[stage_].samples) {
+      if (narrowings[stage_].kept == 1) {
+        choose();
+      } else {
+        keep_best(narrowings[stage_++].kept);
+      }
+    }
+  }
+}
+
+void tuned_encoder::feed_reference(const std::uint8_t* samples, std::size_t count) {
+  while (count > 0) {
+    const std::size_t taken = std::min(count, reference_batch_.size() - reference_held_);
+    std::copy_n(samples, taken, reference_batch_.data() + reference_held_);
+    reference_held_ += taken;
+    samples += taken;
+    count -= taken;
+    if (reference_held_ == reference_batch_.size()) {
+      no_progress quiet;
+      reference_->encode(reference_batch_.data(), reference_held_, *reference_writer_, quiet);
+      reference_samples_ += reference_held_;
+      reference_held_ = 0;
+    }
+  }
+}
+
+double tuned_encoder::target_bits(std::uint64_t samples) const {
+  const double rate = (static_cast<double>(reference_writer_->bit_count()) + assumed_rate * assumed_samples) /
+                      (static_cast<double>(reference_samples_) + assumed_samples);
+  return rate * static_cast<double>(samples);
+}
+
+void tuned_encoder::code_candidates(const std::uint8_t* samples, std::size_t count) {
+  for (auto& c : candidates_) {
+    const std::size_t n = c->coder.window_size();
+    for (std::size_t i = 0; i < count;) {
+      const std::size_t taken = std::min(count - i, n - c->filled);
+      std::copy_n(samples + i, taken, c->block.data() + c->filled);
+      c->filled += taken;
+      i += taken;
+      if (c->filled < n) break;
+      c->filled = 0;
+      if (c->is_waiting) code_block(*c, c->block.data(), n);
+      c->waiting = c->block;
+      c->is_waiting = true;
+    }
+  }
+}
+
+// Codes the candidate's waiting block, with `next` after it (or null), and
+// hands over `real` of its decoded samples (fewer for a last block
+// completed with silence).
+void tuned_encoder::code_block(candidate& c, const std::uint8_t* next, std::size_t real) {
+  const double lambda = lambda_ < 0 ? std::exp(c.log_lambda) : lambda_;
+  const tuned_block_encoder::outcome result = c.coder.encode(c.waiting.data(), next, lambda, c.writer);
+  c.is_waiting = false;
+  c.bits += result.bits;
+  c.error += result.squared_error;
+  c.samples += c.coder.window_size();
+  if (listener_) {
+    if (chosen_) {
+      listener_->predicted(c.coder.decoded(), real);
+    } else {
+      c.predictions.write(c.coder.decoded(), real);
+    }
+  }
+  if (lambda_ < 0) follow_size(c);
+}
+
+void tuned_encoder::follow_size(candidate& c) const {
+  const double excess = std::log((static_cast<double>(c.bits) + settling_bits) / (target_bits(c.samples) + settling_bits));
+  c.drift += drift_gain * excess;
+  c.log_lambda = std::clamp(std::log(starting_lambda) + size_gain * excess + c.drift, smallest_log_lambda,
+                            largest_log_lambda);
+}
+
+// Keeps the `count` candidates with the least cost per sample so far, at
+// one lambda for all (their mean in the size-following mode).
+void tuned_encoder::keep_best(std::size_t count) {
+  double log_sum = 0;
+  for (const auto& c : candidates_) log_sum += c->log_lambda;
+  const double lambda = lambda_ < 0 ? std::exp(log_sum / static_cast<double>(candidates_.size())) : lambda_;
+  const auto cost = [lambda](const std::unique_ptr<candidate>& c) {
+    if (c->samples == 0) return 0.0;
+    return (c->error + lambda * static_cast<double>(c->bits)) / static_cast<double>(c->samples);
+  };
+  std::stable_sort(candidates_.begin(), candidates_.end(),
+                   [&cost](const auto& a, const auto& b) { return cost(a) < cost(b); });
+  if (candidates_.size() > count) candidates_.resize(count);
+}
+
+// Keeps the best candidate, writes the header and its held bytes.
+void tuned_encoder::choose() {
+  keep_best(1);
+  chosen_ = true;
+
+  candidate& c = *candidates_.front();
+  header_.window_size = c.coder.window_size();
+  // The bit writer hands its bytes over only when its buffer fills or it is
+  // flushed, so the header goes first.
+  header_failed_ = !write_stream_header(out_, header_);
+  if (!header_failed_) release_failed_ = !c.held.release(out_);
+  if (listener_ && !c.predictions.bytes().empty()) {
+    listener_->predicted(c.predictions.bytes().data(), c.predictions.bytes().size());
+  }
+  c.predictions = memory_sink();
+}
+
+bool tuned_encoder::finish() {
+  if (!ok_) return false;
+  for (auto& c : candidates_) {
+    const std::size_t n = c->coder.window_size();
+    if (c->filled > 0) {
+      const std::size_t real = c->filled;
+      std::fill(c->block.begin() + static_cast<std::ptrdiff_t>(real), c->block.end(), silence);
+      c->filled = 0;
+      if (c->is_waiting) code_block(*c, c->block.data(), n);
+      c->waiting = c->block;
+      code_block(*c, nullptr, real);
+    } else if (c->is_waiting) {
+      code_block(*c, nullptr, n);
+    }
+  }
+  if (!chosen_) choose();
+  return candidates_.front()->writer.flush() && !failed();
+}
+
+bool tuned_encoder::failed() const {
+  if (!ok_ || header_failed_ || release_failed_) return true;
+  for (const auto& c : candidates_)
+    if (c->writer.failed() || c->held.out_of_memory() || c->predictions.failed()) return true;
+  return false;
+}
+
+bool tuned_encoder::out_of_memory() const {
+  for (const auto& c : candidates_)
+    if (c->held.out_of_memory() || c->predictions.failed()) return true;
+  return false;
+}
+
+std::uint16_t tuned_encoder::window_size() const { return chosen_ ? header_.window_size : 0; }
+
+stream_header tuned_encoder::final_header() const {
+  stream_header header = header_;
+  if (fed_ < header.sample_count) header.sample_count = static_cast<std::uint32_t>(fed_);
+  return header;
+}
+
+std::uint64_t tuned_encoder::block_bits() const { return candidates_.empty() ? 0 : candidates_.front()->bits; }
+double tuned_encoder::squared_error() const { return candidates_.empty() ? 0 : candidates_.front()->error; }
+
+}  // namespace zovik

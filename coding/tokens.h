@@ -1,0 +1,58 @@
+// Writing the tokens that are not plain literals: the end token, a run of
+// zeros and a large value. Every encoder of the format writes them the same
+// way; the decoder reads them in block_decoder.cpp.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "coding/bit_writer.h"
+#include "coding/code_tables.h"
+#include "coding/size_classes.h"
+
+namespace zovik {
+
+// Zeros from here to the block's end.
+inline void put_end_token(bit_writer& writer, const code_entry* codebook) {
+  put_symbol(writer, escape_symbol, codebook);
+  writer.write(0, 1);
+}
+
+// run_value + 1 zeros (run_value 0..25).
+inline void put_run_token(bit_writer& writer, const code_entry* codebook, int run_value) {
+  put_symbol(writer, escape_symbol, codebook);
+  writer.write(0b10, 2);
+  const code_entry& run = run_codes[run_value];
+  writer.write(run.code, run.length);
+}
+
+// The first size class whose range holds d (clamped into the classes' whole
+// range first, so that any value has one).
+inline int size_class_of(std::int32_t d) {
+  d = std::clamp(d, smallest_sent_d, largest_sent_d);
+  int number = 0;
+  while (d < size_classes[number].lowest_d || d > size_classes[number].highest_d) ++number;
+  return number;
+}
+
+// A value outside 0..255: escape, 1, 1, its size class and its field.
+inline void put_large_value(bit_writer& writer, const code_entry* codebook, std::int16_t value) {
+  const std::int32_t d = std::clamp(std::int32_t{value} - zero_symbol, smallest_sent_d, largest_sent_d);
+  const int number = size_class_of(d);
+  const size_class& cls = size_classes[number];
+  put_symbol(writer, escape_symbol, codebook);
+  writer.write(0b11, 2);
+  writer.write(static_cast<std::uint32_t>(number), size_class_bits);
+  writer.write(static_cast<std::uint32_t>(d + cls.field_offset), cls.width);
+}
+
+// Any value: its literal when it has one, otherwise a large value.
+inline void put_value(bit_writer& writer, const code_entry* codebook, std::int16_t value) {
+  if (value >= 0 && value < escape_symbol) {
+    put_symbol(writer, value, codebook);
+  } else {
+    put_large_value(writer, codebook, value);
+  }
+}
+
+}  // namespace zovik
