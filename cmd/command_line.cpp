@@ -22,6 +22,19 @@ const CLI::Validator decimal(
     },
     "", "decimal");
 
+// A plain decimal number with an optional fraction, as "3" or "7.5".
+const CLI::Validator decimal_fraction(
+    [](std::string& text) {
+      const std::size_t point = text.find('.');
+      const std::string whole = text.substr(0, point);
+      const std::string fraction = point == std::string::npos ? "1" : text.substr(point + 1);
+      const auto digits = [](const std::string& part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+      };
+      return digits(whole) && digits(fraction) ? std::string() : "not a plain decimal number: " + text;
+    },
+    "", "decimal");
+
 unsigned processors() {
   const unsigned count = std::thread::hardware_concurrency();
   return count == 0 ? 1 : std::min(count, most_jobs);
@@ -54,10 +67,20 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
 
   CLI::App* encode = app.add_subcommand("encode", "compress each FILE to FILE.zk7 (- reads standard input)");
   add_output_options(*encode, chosen);
-  encode->add_option("-w,--window", chosen.window_size, "DCT window size, 1 to 256 (default 256)")
-      ->type_name("N")
-      ->check(decimal)
-      ->check(CLI::Range(1u, 256u));
+  CLI::Option* window =
+      encode->add_option("-w,--window", chosen.window_size, "DCT window size, 1 to 256 (default 256)")
+          ->type_name("N")
+          ->check(decimal)
+          ->check(CLI::Range(1u, 256u));
+  encode->add_flag("--best", chosen.best,
+                   "tuned encoder: the default encoder's size, about 2 dB less noise (window size chosen per file "
+                   "unless -w is given)");
+  encode->add_option("--lambda", chosen.lambda,
+                     "tuned encoder at a fixed trade-off: X is the squared error worth one bit, larger X gives "
+                     "smaller files (3 is near the default size; 0 to 1000)")
+      ->type_name("X")
+      ->check(decimal_fraction)
+      ->check(CLI::Range(0.0, 1000.0));
   encode->add_option("--rate", chosen.rate, "resample to HZ before encoding (1 to 65535)")
       ->type_name("HZ")
       ->check(decimal)
@@ -83,6 +106,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
     *status = code == 0 ? 0 : usage_error;
     return std::nullopt;
   }
+  chosen.window_given = window->count() > 0;
   if (encode->parsed()) chosen.what = action::encode;
   if (decode->parsed()) chosen.what = action::decode;
   if (info->parsed()) chosen.what = action::info;

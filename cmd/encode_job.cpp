@@ -25,9 +25,18 @@ constexpr double full_scale = 32767.0;
 
 class encoder_handle {
  public:
-  encoder_handle(unsigned rate, unsigned window, std::uint32_t expected, encoded_output& output) : output_(output) {
+  encoder_handle(unsigned rate, const settings& how, std::uint32_t expected, encoded_output& output)
+      : output_(output) {
     int status = ZOVIK_OK;
-    encoder_ = zovik_encoder_create(rate, window, expected, encoded_output::write, output.write_user(), &status);
+    if (how.tuned()) {
+      const zovik_tuning tuning{how.lambda.value_or(ZOVIK_LAMBDA_HISTORICAL_SIZE),
+                                how.window_given ? how.window_size : 0u};
+      encoder_ =
+          zovik_encoder_create_tuned(rate, &tuning, expected, encoded_output::write, output.write_user(), &status);
+    } else {
+      encoder_ =
+          zovik_encoder_create(rate, how.window_size, expected, encoded_output::write, output.write_user(), &status);
+    }
     if (encoder_ == nullptr) throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
   }
   ~encoder_handle() { zovik_encoder_destroy(encoder_); }
@@ -144,7 +153,7 @@ void encode(const std::string& input, const std::string& output, const settings&
   if (output != "-") check_not_same_file(input, output);
 
   encoded_output out(output, how.overwrite);
-  encoder_handle encoder(rate, how.window_size, expected_samples(format, rate != format.sample_rate), out);
+  encoder_handle encoder(rate, how, expected_samples(format, rate != format.sample_rate), out);
   sample_path path(format, gain, rate);
   const std::size_t frames = frames_per_piece(format);
   std::vector<std::int32_t> levels(frames * format.channels);

@@ -131,35 +131,42 @@ void tuned_block_encoder::search_tokens(double lambda) {
     const double wanted = wanted_[i];
     const std::int32_t steps = steps_of(running_[i]);
     const std::int32_t nearest = nearest_change(wanted);
-    token best{token::value, 0, 0};
-    double best_cost = infinite_cost;
-    for (const std::int32_t change : {std::int32_t{0}, nearest - 1, nearest, nearest + 1}) {
+    // Coefficient i changed: the nearest step to its target or one either side.
+    token changed{token::value, 0, 0};
+    double changed_cost = infinite_cost;
+    for (const std::int32_t change : {nearest - 1, nearest, nearest + 1}) {
+      if (change == 0) continue;
       const double miss = wanted - change;
-      double cost = weight * miss * miss + value_price(i, change);
+      double cost = weight * miss * miss + value_price(i, change) + cost_[i + 1];
       if (ahead) cost += next_cost(i, steps + change);
-      if (cost < best_cost) {
-        best_cost = cost;
-        best.change = static_cast<std::int16_t>(change);
+      if (cost < changed_cost) {
+        changed_cost = cost;
+        changed.change = static_cast<std::int16_t>(change);
       }
     }
-    best_cost += cost_[i + 1];
-    // Zeros from here: the end token, or a run token and what follows it;
-    // both cost the stretch's unchanged error.
+    // Left as it is: a zero literal, the end token, or a run token and what
+    // follows it; all cost the stretch's unchanged error.
+    token unchanged_token{token::value, 0, 0};
+    double unchanged_cost = unchanged[i + 1] - unchanged[i] + value_price(i, 0) + cost_[i + 1];
     const double escape = lambda * costs_.escape_bits(i) - unchanged[i];
     const double end_cost = escape + lambda + unchanged[n];
-    if (end_cost < best_cost) {
-      best_cost = end_cost;
-      best = {token::end, 0, 0};
+    if (end_cost < unchanged_cost) {
+      unchanged_cost = end_cost;
+      unchanged_token = {token::end, 0, 0};
     }
     const double run_start = escape + 2 * lambda;
     const int longest = std::min(n - i, run_values);
     for (int zeros = 1; zeros <= longest; ++zeros) {
       const double cost = run_start + run_price[zeros] + unchanged[i + zeros] + cost_[i + zeros];
-      if (cost < best_cost) {
-        best_cost = cost;
-        best = {token::run, static_cast<std::uint8_t>(zeros), 0};
+      if (cost < unchanged_cost) {
+        unchanged_cost = cost;
+        unchanged_token = {token::run, static_cast<std::uint8_t>(zeros), 0};
       }
     }
+    if (i == 0) unchanged_first_ = unchanged_token;
+    const bool change_it = changed_cost < unchanged_cost;
+    const token best = change_it ? changed : unchanged_token;
+    const double best_cost = change_it ? changed_cost : unchanged_cost;
     cost_[i] = best_cost;
     choice_[i] = best;
   }
@@ -250,12 +257,24 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   bits[0] = follow(firsts[0], change);
   set_trial(0, change);
   int count = 1;
+  // The best block that leaves the first coefficient as it is, when the
+  // search changed it: the exact output may show that the change buys
+  // nothing.
+  bool unchanged_literal = false;  // that block is the first coefficient as a zero literal
+  if (firsts[0].what == token::value && firsts[0].change != 0) {
+    unchanged_literal = unchanged_first_.what == token::value;
+    firsts[count] = unchanged_first_;
+    bits[count] = follow(unchanged_first_, change);
+    set_trial(count, change);
+    ++count;
+  }
   const std::uint32_t tail_bits = n > 1 ? follow_from(1, change) : 0;
   const std::int32_t centre =
       firsts[0].what == token::value ? firsts[0].change : nearest_change(wanted_[0]);
   for (int step = -first_reach; step <= first_reach; ++step) {
     const std::int32_t candidate = std::clamp(centre + step, smallest_change, largest_change);
     if (firsts[0].what == token::value && candidate == firsts[0].change) continue;
+    if (candidate == 0 && unchanged_literal) continue;
     change[0] = candidate;
     firsts[count] = {token::value, 0, static_cast<std::int16_t>(candidate)};
     bits[count] = tail_bits + static_cast<std::uint32_t>(costs_.value_bits(0, candidate));

@@ -96,10 +96,11 @@ class tuned_block_encoder {
   double literal_price_[3][256] = {};                  // lambda x bits of each literal, by band
   std::array<double, max_window_size + 1> cost_{};  // best cost from each coefficient to the end
   std::array<token, max_window_size + 1> choice_{};
+  token unchanged_first_{};  // the best first token that leaves coefficient 0 as it is
   // The blocks weighed on the exact output: the search's choice and the
   // first coefficient moved up to two steps either way.
   static constexpr int first_reach = 2;
-  static constexpr int trials = 2 * first_reach + 2;
+  static constexpr int trials = 2 * first_reach + 3;
   std::array<fixed, trials * max_window_size> trial_{};
   std::array<fixed, trials * max_window_size> values_{};
   std::array<fixed, max_window_size> decoded_values_{};

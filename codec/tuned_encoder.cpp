@@ -104,12 +104,20 @@ tuned_encoder::~tuned_encoder() = default;
 
 void tuned_encoder::feed(const std::uint8_t* samples, std::size_t count) {
   if (!ok_) return;
-  if (reference_) feed_reference(samples, count);
   if (!chosen_ && candidates_.size() == 1) choose();
   while (count > 0) {
     std::size_t taken = count;
-    if (!chosen_) taken = std::min<std::uint64_t>(count, narrowings[stage_].samples - fed_);
+    if (!chosen_) taken = std::min<std::uint64_t>(taken, narrowings[stage_].samples - fed_);
+    if (reference_) {
+      // The candidates code a stretch before the historical encoder gets
+      // it, and no stretch crosses one of its blocks: while they code
+      // within its block k, it has coded blocks 0..k-1, however the
+      // samples arrive.
+      const std::uint64_t n = reference_->window_size();
+      taken = std::min<std::uint64_t>(taken, n - fed_ % n);
+    }
     code_candidates(samples, taken);
+    if (reference_) feed_reference(samples, taken);
     fed_ += taken;
     samples += taken;
     count -= taken;

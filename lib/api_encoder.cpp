@@ -1,20 +1,39 @@
 // The encoder handle and the one-call encoder.
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <cstring>
 #include <new>
 
 #include "api_status.h"
 #include "callback_streams.h"
 #include "codec/sample_encoder.h"
+#include "codec/tuned_encoder.h"
 #include "common/window.h"
 #include "zovik.h"
 
 struct zovik_encoder {
-  zovik_encoder(std::uint16_t rate, std::uint16_t n, std::uint32_t expected, zovik_write_fn write, void* user)
-      : sink(write, user), coder(rate, n, expected, sink) {}
+  zovik_encoder(zovik_write_fn write, void* user) : sink(write, user) {}
+
+  bool ok() const { return tuned ? tuned->ok() : historical->ok(); }
+  bool failed() const { return tuned ? tuned->failed() : historical->failed(); }
+  int failure() const { return tuned && tuned->out_of_memory() ? ZOVIK_ERR_NO_MEMORY : ZOVIK_ERR_WRITE; }
+  std::uint64_t samples_fed() const { return tuned ? tuned->samples_fed() : historical->samples_fed(); }
+  void feed(const unsigned char* samples, size_t count) {
+    if (tuned) {
+      tuned->feed(samples, count);
+    } else {
+      historical->feed(samples, count);
+    }
+  }
+  bool finish() { return tuned ? tuned->finish() : historical->finish(); }
+  zovik::stream_header final_header() const { return tuned ? tuned->final_header() : historical->final_header(); }
 
   zovik::callback_sink sink;
-  zovik::sample_encoder coder;
+  // One of the two.
+  std::optional<zovik::sample_encoder> historical;
+  std::unique_ptr<zovik::tuned_encoder> tuned;
   bool finished = false;
 };
 
@@ -26,7 +45,7 @@ bool valid_settings(unsigned sample_rate, unsigned window_size) {
 
 // The samples fed so far may not go past what a header can declare.
 bool fits(const zovik_encoder& encoder, size_t more) {
-  return more <= zovik::sample_encoder::unknown_length - encoder.coder.samples_fed();
+  return more <= zovik::sample_encoder::unknown_length - encoder.samples_fed();
 }
 
 struct growing_buffer {
@@ -54,63 +73,15 @@ int append(void* user, const unsigned char* bytes, size_t count) {
   return 0;
 }
 
-}  // namespace
-
-extern "C" {
-
-zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, uint32_t expected_samples,
-                                    zovik_write_fn write, void* user, int* error) {
-  if (!write || !valid_settings(sample_rate, window_size)) {
-    zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
-    return nullptr;
-  }
-  auto* encoder = new (std::nothrow) zovik_encoder(static_cast<std::uint16_t>(sample_rate),
-                                                   static_cast<std::uint16_t>(window_size), expected_samples, write, user);
-  if (!encoder || !encoder->coder.ok()) {
-    delete encoder;
-    zovik::report_status(error, ZOVIK_ERR_NO_MEMORY);
-    return nullptr;
-  }
-  if (!encoder->coder.start()) {
-    delete encoder;
-    zovik::report_status(error, ZOVIK_ERR_WRITE);
-    return nullptr;
-  }
-  zovik::report_status(error, ZOVIK_OK);
-  return encoder;
-}
-
-int zovik_encoder_feed(zovik_encoder* encoder, const unsigned char* samples, size_t count) {
-  if (!encoder || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
-  if (encoder->finished) return ZOVIK_ERR_FINISHED;
-  if (encoder->coder.failed()) return ZOVIK_ERR_WRITE;
-  if (!fits(*encoder, count)) return ZOVIK_ERR_TOO_LONG;
-  encoder->coder.feed(samples, count);
-  return encoder->coder.failed() ? ZOVIK_ERR_WRITE : ZOVIK_OK;
-}
-
-int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEADER_SIZE]) {
-  if (!encoder) return ZOVIK_ERR_ARGUMENT;
-  if (encoder->finished) return ZOVIK_ERR_FINISHED;
-  encoder->finished = true;
-  if (!encoder->coder.finish()) return ZOVIK_ERR_WRITE;
-  if (header) {
-    const zovik::stream_header_bytes bytes = zovik::pack(encoder->coder.final_header());
-    std::memcpy(header, bytes.data(), bytes.size());
-  }
-  return ZOVIK_OK;
-}
-
-void zovik_encoder_destroy(zovik_encoder* encoder) { delete encoder; }
-
-int zovik_encode(const unsigned char* samples, size_t count, unsigned sample_rate, unsigned window_size,
-                 unsigned char** zk7, size_t* zk7_size) {
+// Feeds `count` samples to a new encoder and finishes it, collecting the
+// stream in a new buffer.
+template <typename Create>
+int encode_whole(const unsigned char* samples, size_t count, unsigned char** zk7, size_t* zk7_size, Create create) {
   if (!zk7 || !zk7_size || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (count > zovik::sample_encoder::unknown_length) return ZOVIK_ERR_TOO_LONG;
   growing_buffer buffer;
   int status = ZOVIK_OK;
-  zovik_encoder* encoder =
-      zovik_encoder_create(sample_rate, window_size, static_cast<uint32_t>(count), append, &buffer, &status);
+  zovik_encoder* encoder = create(static_cast<uint32_t>(count), append, &buffer, &status);
   if (encoder) {
     status = zovik_encoder_feed(encoder, samples, count);
     if (status == ZOVIK_OK) status = zovik_encoder_finish(encoder, nullptr);
@@ -123,6 +94,99 @@ int zovik_encode(const unsigned char* samples, size_t count, unsigned sample_rat
   *zk7 = buffer.bytes;
   *zk7_size = buffer.size;
   return ZOVIK_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, uint32_t expected_samples,
+                                    zovik_write_fn write, void* user, int* error) {
+  if (!write || !valid_settings(sample_rate, window_size)) {
+    zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
+    return nullptr;
+  }
+  auto* encoder = new (std::nothrow) zovik_encoder(write, user);
+  if (encoder) {
+    encoder->historical.emplace(static_cast<std::uint16_t>(sample_rate), static_cast<std::uint16_t>(window_size),
+                                expected_samples, encoder->sink);
+  }
+  if (!encoder || !encoder->ok()) {
+    delete encoder;
+    zovik::report_status(error, ZOVIK_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  if (!encoder->historical->start()) {
+    delete encoder;
+    zovik::report_status(error, ZOVIK_ERR_WRITE);
+    return nullptr;
+  }
+  zovik::report_status(error, ZOVIK_OK);
+  return encoder;
+}
+
+zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning* tuning, uint32_t expected_samples,
+                                          zovik_write_fn write, void* user, int* error) {
+  const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0};
+  const bool valid_window = chosen.window_size == 0 || zovik::is_valid_window_size(chosen.window_size);
+  if (!write || sample_rate > 0xffff || !valid_window || std::isnan(chosen.lambda)) {
+    zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
+    return nullptr;
+  }
+  zovik::tuning how;
+  how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
+  how.window_size = static_cast<std::uint16_t>(chosen.window_size);
+  auto* encoder = new (std::nothrow) zovik_encoder(write, user);
+  if (encoder) {
+    encoder->tuned.reset(new (std::nothrow) zovik::tuned_encoder(static_cast<std::uint16_t>(sample_rate), how,
+                                                                 expected_samples, encoder->sink));
+  }
+  if (!encoder || !encoder->tuned || !encoder->ok()) {
+    delete encoder;
+    zovik::report_status(error, ZOVIK_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  zovik::report_status(error, ZOVIK_OK);
+  return encoder;
+}
+
+int zovik_encoder_feed(zovik_encoder* encoder, const unsigned char* samples, size_t count) {
+  if (!encoder || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
+  if (encoder->finished) return ZOVIK_ERR_FINISHED;
+  if (encoder->failed()) return encoder->failure();
+  if (!fits(*encoder, count)) return ZOVIK_ERR_TOO_LONG;
+  encoder->feed(samples, count);
+  return encoder->failed() ? encoder->failure() : ZOVIK_OK;
+}
+
+int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEADER_SIZE]) {
+  if (!encoder) return ZOVIK_ERR_ARGUMENT;
+  if (encoder->finished) return ZOVIK_ERR_FINISHED;
+  encoder->finished = true;
+  if (!encoder->finish()) return encoder->failure();
+  if (header) {
+    const zovik::stream_header_bytes bytes = zovik::pack(encoder->final_header());
+    std::memcpy(header, bytes.data(), bytes.size());
+  }
+  return ZOVIK_OK;
+}
+
+void zovik_encoder_destroy(zovik_encoder* encoder) { delete encoder; }
+
+int zovik_encode(const unsigned char* samples, size_t count, unsigned sample_rate, unsigned window_size,
+                 unsigned char** zk7, size_t* zk7_size) {
+  return encode_whole(samples, count, zk7, zk7_size,
+                      [&](uint32_t expected, zovik_write_fn write, void* user, int* status) {
+                        return zovik_encoder_create(sample_rate, window_size, expected, write, user, status);
+                      });
+}
+
+int zovik_encode_tuned(const unsigned char* samples, size_t count, unsigned sample_rate, const zovik_tuning* tuning,
+                       unsigned char** zk7, size_t* zk7_size) {
+  return encode_whole(samples, count, zk7, zk7_size,
+                      [&](uint32_t expected, zovik_write_fn write, void* user, int* status) {
+                        return zovik_encoder_create_tuned(sample_rate, tuning, expected, write, user, status);
+                      });
 }
 
 }  // extern "C"

@@ -43,13 +43,13 @@ extern "C" {
 /* ---- Version ----------------------------------------------------------- */
 
 #define ZOVIK_VERSION_MAJOR 4
-#define ZOVIK_VERSION_MINOR 0
-#define ZOVIK_VERSION_PATCH 2
-#define ZOVIK_VERSION_STRING "4.0.2"
+#define ZOVIK_VERSION_MINOR 1
+#define ZOVIK_VERSION_PATCH 0
+#define ZOVIK_VERSION_STRING "4.1.0"
 /* One number that grows with every release: major * 10000 + minor * 100 + patch. */
 #define ZOVIK_VERSION_NUMBER (ZOVIK_VERSION_MAJOR * 10000 + ZOVIK_VERSION_MINOR * 100 + ZOVIK_VERSION_PATCH)
 
-/* The version of the library actually linked, as "4.0.2". */
+/* The version of the library actually linked, as "4.1.0". */
 ZOVIK_API const char *zovik_version(void);
 
 /* ---- Status codes ------------------------------------------------------ */
@@ -147,6 +147,46 @@ ZOVIK_API void zovik_encoder_destroy(zovik_encoder *encoder);
  * released with zovik_free. */
 ZOVIK_API int zovik_encode(const unsigned char *samples, size_t count, unsigned sample_rate, unsigned window_size,
                            unsigned char **zk7, size_t *zk7_size);
+
+/* ---- Tuned encoding (since 4.1.0) ---------------------------------------- */
+
+/* The tuned encoder writes the same format, which every decoder reads, but
+ * chooses each block's values and tokens by the error of the samples the
+ * decoder will write plus lambda times the bits they take, where the
+ * historical encoder rounds every coefficient to its nearest step. At the
+ * historical encoder's size it gives about 2 dB more signal-to-noise ratio
+ * on speech; with a larger lambda, smaller streams. */
+
+/* Aim at the size the historical encoder would write for the same samples. */
+#define ZOVIK_LAMBDA_HISTORICAL_SIZE (-1.0)
+
+typedef struct zovik_tuning {
+  /* Squared 8-bit steps of error worth one bit: larger values give smaller
+   * streams (0 to about 1000; 3 is near the historical size on speech).
+   * Any negative value means ZOVIK_LAMBDA_HISTORICAL_SIZE: lambda then
+   * follows the size of a historical encoder that runs alongside. */
+  double lambda;
+  /* 1..256, or 0 to choose it from the first seconds of the input among a
+   * few sizes (256, 224, 192, 160, 128). With a fixed size and
+   * ZOVIK_LAMBDA_HISTORICAL_SIZE the size aimed at is the historical
+   * encoder's at that window size, otherwise at 256. */
+  unsigned window_size;
+} zovik_tuning;
+
+/* Like zovik_encoder_create, with the tuned encoder; feed, finish and
+ * destroy it with the same functions. Its output begins only once the window
+ * size is chosen: after about 131,072 samples when it is left open, or at
+ * zovik_encoder_finish for a shorter input; until then the encoder holds the
+ * coded bytes of every size it tries (some kilobytes). A null `tuning` means
+ * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0 }; a lambda that is not a number, or a
+ * window size above 256, is ZOVIK_ERR_ARGUMENT. */
+ZOVIK_API zovik_encoder *zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning *tuning,
+                                                    uint32_t expected_samples, zovik_write_fn write, void *user,
+                                                    int *error);
+
+/* One call, as zovik_encode, with the tuned encoder. */
+ZOVIK_API int zovik_encode_tuned(const unsigned char *samples, size_t count, unsigned sample_rate,
+                                 const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
 
 /* ---- Decoding ------------------------------------------------------------ */
 

@@ -31,6 +31,18 @@ bytes mono8(const bytes& samples);
 bytes test_tone(std::size_t count);
 bytes test_noise(std::size_t count, std::uint32_t seed = 12345);
 
+// Signals at 8000 Hz for measuring quality: a 440 Hz sine, a chirp from 50
+// Hz upward, white noise, and a voice-like signal (at `rate` Hz).
+bytes sine(std::size_t count);
+bytes chirp(std::size_t count);
+bytes white_noise(std::size_t count);
+bytes voiced(std::size_t count, double rate = 8000);
+
+// One sentence of speech from espeak-ng as its WAVE file (16-bit mono) and
+// as the 8-bit samples the reader folds it to; false when espeak-ng is not
+// installed.
+bool speech(bytes& wave, bytes& folded);
+
 // The progress text for counts shown during a run and the final count.
 std::string progress_text(const std::string& title, const std::vector<long>& shown, long last);
 

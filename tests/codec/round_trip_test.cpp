@@ -4,61 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 #include "codec_harness.h"
 
 namespace zovik::testing {
 namespace {
-
-constexpr double pi = 3.141592653589793;
-
-std::uint8_t to8(double x) { return static_cast<std::uint8_t>(std::lround(127.0 * std::fmax(-1.0, std::fmin(1.0, x))) + 128); }
-
-bytes sine(std::size_t count) {
-  bytes s;
-  for (std::size_t i = 0; i < count; ++i) s.push_back(to8(0.8 * std::sin(2 * pi * 440 * i / 8000.0)));
-  return s;
-}
-
-bytes chirp(std::size_t count) {
-  bytes s;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double t = i / 8000.0;
-    s.push_back(to8(0.7 * std::sin(2 * pi * (50 * t + 900 * t * t))));
-  }
-  return s;
-}
-
-bytes white_noise(std::size_t count) {
-  bytes s;
-  std::uint32_t seed = 12345;
-  for (std::size_t i = 0; i < count; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    s.push_back(static_cast<std::uint8_t>(seed >> 24));
-  }
-  return s;
-}
-
-// Speech from espeak-ng, 16-bit mono, folded to 8 bits the way the reader
-// folds it (s / 256 truncated toward zero, plus 128).
-bool speech(bytes& wave, bytes& folded) {
-  temp_dir dir;
-  const std::string path = (dir / "speech.wav").string();
-  const std::string command = "espeak-ng -w '" + path +
-                              "' 'The quick brown fox jumps over the lazy dog. Compression keeps the voice.' "
-                              ">/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return false;
-  wave = read_file(path);
-  if (wave.size() <= 44) return false;
-  folded.clear();
-  for (std::size_t i = 44; i + 1 < wave.size(); i += 2) {
-    const auto s = static_cast<std::int16_t>(wave[i] | wave[i + 1] << 8);
-    folded.push_back(static_cast<std::uint8_t>(s / 256 + 128));
-  }
-  return true;
-}
 
 struct floor_case {
   std::uint16_t window;
