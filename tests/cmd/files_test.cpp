@@ -134,6 +134,10 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
       {{"encode", "-w", " 16", "a.wav"}, "window with a space"},
       {{"encode", "-j", "0", "a.wav"}, "no jobs"},
       {{"encode", "--rate", "70000", "a.wav"}, "rate beyond 16 bits"},
+      {{"encode", "--lambda", "-1", "a.wav"}, "negative lambda"},
+      {{"encode", "--lambda", "1e2", "a.wav"}, "lambda in exponent form"},
+      {{"encode", "--lambda", "3.", "a.wav"}, "lambda without its fraction"},
+      {{"encode", "--lambda", "1001", "a.wav"}, "lambda beyond 1000"},
       {{"encode", "-o", "x.zk7", "a.wav", "b.wav"}, "-o with two inputs"},
       {{"encode", "-", "-"}, "standard input twice"},
       {{"encode", "a.wav", "./a.flac"}, "two inputs for one output"},
@@ -148,6 +152,35 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
     EXPECT_FALSE(run.err.empty()) << r.why;
   }
   EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "b.wav"}));
+}
+
+// --best and --lambda write the tuned encoder's streams: zovik402 decodes
+// them to every sample, the default window size is chosen unless -w fixes
+// it, and a larger lambda gives a smaller file.
+TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
+  const bytes wave = tone_file(20000);
+  put("a.wav", wave);
+  struct tuned_case {
+    std::vector<std::string> options;
+    const char* output;
+  };
+  const tuned_case cases[] = {
+      {{"--best"}, "best.zk7"},
+      {{"--best", "-w", "100"}, "w100.zk7"},
+      {{"--lambda", "0.5"}, "fine.zk7"},
+      {{"--lambda", "40"}, "coarse.zk7"},
+  };
+  for (const tuned_case& c : cases) {
+    std::vector<std::string> args = {"encode", "-q", "-o", c.output};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("a.wav");
+    ASSERT_EQ(zovik(args).status, 0) << c.output;
+    const bytes stream = get(c.output);
+    EXPECT_EQ(wave_samples(zovik402_decode(stream)).size(), 20000u) << c.output;
+  }
+  const bytes w100 = get("w100.zk7");
+  EXPECT_EQ(w100[14] | w100[15] << 8, 100);
+  EXPECT_LT(get("coarse.zk7").size(), get("fine.zk7").size());
 }
 
 TEST_F(command_test, AFailedOrInterruptedConversionLeavesNoOutput) {
