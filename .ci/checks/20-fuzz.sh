@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with AddressSanitizer and UBSan and runs each
-# for a bounded time (ZOVIK_FUZZ_SECONDS, 60 by default), all four at once,
+# for a bounded time (ZOVIK_FUZZ_SECONDS, 60 by default), all five at once,
 # starting from the committed seed corpora. Any finding fails the check; the
 # input that caused it is printed in hexadecimal.
 set -euo pipefail
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 build=$root/build-rel-fuzz
 seconds=${ZOVIK_FUZZ_SECONDS:-60}
-targets=(decode encode frontend api)
+targets=(decode encode frontend api tuned)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZOVIK_SANITIZE=ON -DZOVIK_FUZZ=ON -DZOVIK_TESTS=OFF >/dev/null
