@@ -4,9 +4,12 @@
 # ratios of ZOVIK's times to flac's on one screen; then the zovik command on
 # the same file against zovik402, and `zovik encode -j` over many files
 # against -j 1, against independent processes and against a loop running
-# zovik402 on each.
+# zovik402 on each; then what the tuned encoder (zovik encode --best,
+# --lambda) buys in size, SNR and segmental SNR on that speech and on a
+# microphone recording, and how fast it runs.
 #
-# Needs: espeak-ng, sox, flac, lame, hyperfine, python3, /usr/bin/time.
+# Needs: espeak-ng, sox, flac, lame, hyperfine, python3, /usr/bin/time,
+# alsa-utils (its voice prompts are the recording).
 # Environment: BENCH_DIR (where the audio goes), BENCH_RUNS (default 5),
 # BENCH_MINUTES (default 12), BENCH_FILES (files for -j, default 120).
 set -euo pipefail
@@ -20,7 +23,7 @@ command=$root/build-bench/cmd/zovik
 files=${BENCH_FILES:-120}
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target zovik402 zovik simd_path >/dev/null
+cmake --build build-bench -j"$(nproc)" --target zovik402 zovik simd_path tuned_quality >/dev/null
 path=$("$root/build-bench/tools/simd_path")
 mkdir -p "$work"
 cd "$work"
@@ -111,4 +114,59 @@ print("%s files: %d independent zovik encode -j 1 processes %.3f s: %.2f of the 
       % (files, processors, results["processes"], results["single"] / results["processes"] / processors))
 print("%s files: a loop of zovik402 e %.3f s, %.1fx the time of zovik encode -j %d"
       % (files, results["loop"], results["loop"] / results["parallel"], processors))
+PY
+
+# The tuned encoder. The recording: the voice prompts alsa-utils ships (a
+# person reading the loudspeaker names, recorded with a microphone at 48
+# kHz), one after another, at 16 kHz. Sizes and SNRs come from
+# tuned_quality, which checks each stream's decoding against the encoder's
+# prediction; speeds from zovik encode, as real time over the median time.
+prompts=/usr/share/sounds/alsa
+if [ ! -f recording.wav ]; then
+  sox "$prompts"/Front_Center.wav "$prompts"/Front_Left.wav "$prompts"/Front_Right.wav "$prompts"/Rear_Center.wav \
+    "$prompts"/Rear_Left.wav "$prompts"/Rear_Right.wav "$prompts"/Side_Left.wav "$prompts"/Side_Right.wav \
+    -r 16000 -b 16 -c 1 recording.wav
+fi
+levels=(best 2 4 8 16)
+for input in speech recording; do
+  "$root/build-bench/tools/tuned_quality" "$input.wav" "${levels[@]}" >"$input.quality"
+done
+hyperfine -N --style none --warmup 1 --runs "$runs" --export-json tuned.json \
+  --command-name speech_best "$command encode -q -f -o best.zk7 --best speech.wav" \
+  --command-name speech_lambda8 "$command encode -q -f -o l8.zk7 --lambda 8 speech.wav" \
+  --command-name recording_best "$command encode -q -f -o rbest.zk7 --best recording.wav" \
+  --command-name recording_default "$command encode -q -f -o r256.zk7 recording.wav" >/dev/null
+hyperfine -N --style none --warmup 1 --runs "$runs" --export-json tuned-many.json \
+  --prepare "bash -c 'rm -rf many-out && mkdir many-out'" \
+  --command-name parallel "bash -c '$command encode -q --best -d many-out many/*.wav'" \
+  --command-name single "bash -c '$command encode -q --best -j 1 -d many-out many/*.wav'" >/dev/null
+python3 - "$files" "$(nproc)" "$piece" <<'PY'
+import json, sys, wave
+files, processors, piece = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+times = {r["command"]: r["median"] for r in json.load(open("tuned.json"))["results"]}
+def seconds(name):
+    w = wave.open(name + ".wav")
+    return w.getnframes() / w.getframerate()
+print()
+print("tuned encoder: size and quality (SNR and segmental SNR of the decoded 8-bit samples against the 8-bit input)")
+print("%-10s %-12s %9s %8s %7s %9s %8s %7s %7s" % ("input", "encoder", "bytes", "kbit/s", "size", "SNR dB", "gain", "segSNR", "window"))
+for name in ("speech", "recording"):
+    rows = [line.split() for line in open(name + ".quality")]
+    base = rows[0]
+    for row in rows:
+        label = {"historical": "zovik402 e", "best": "--best"}.get(row[0], row[0].replace("lambda-", "--lambda "))
+        print("%-10s %-12s %9s %8s %+6.1f%% %9s %+7.2f %7s %7s" % (name, label, row[1], row[2],
+              100 * (int(row[1]) / int(base[1]) - 1), row[3], float(row[3]) - float(base[3]), row[4], row[5]))
+print("tuned encoder: speed on one core (real time / median time)")
+for name, label in (("speech_best", "speech --best"), ("speech_lambda8", "speech --lambda 8"),
+                    ("recording_best", "recording --best"), ("recording_default", "recording, default encoder")):
+    source = name.split("_")[0]
+    print("  %-28s %8.3f s  %7.0fx real time" % (label, times[name], seconds(source) / times[name]))
+many = {r["command"]: r["median"] for r in json.load(open("tuned-many.json"))["results"]}
+scaling = many["single"] / many["parallel"]
+print("  %s files of %d s, --best -j %d: %.3f s, -j 1: %.3f s: %.1fx, %.2f of the processor count; %.0fx real time"
+      % (files, piece, processors, many["parallel"], many["single"], scaling, scaling / processors,
+         int(files) * piece / many["parallel"]))
+print("targets: --best at least +1.5 dB at no more than 3% more bytes (or a level at least 18% smaller at no less SNR);")
+print("         --best at least 100x real time on one core")
 PY
