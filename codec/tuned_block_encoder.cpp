@@ -191,18 +191,10 @@ int tuned_block_encoder::bits_of(int i, const token& t) const {
 }
 
 std::uint32_t tuned_block_encoder::follow(const token& first, changes& out) const {
-  const int n = window_size();
-  std::uint32_t bits = 0;
-  token t = first;
-  for (int i = 0; i < n;) {
-    bits += static_cast<std::uint32_t>(bits_of(i, t));
-    const int next = after(i, t);
-    for (int k = i; k < next; ++k) out[k] = 0;
-    if (t.what == token::value) out[i] = t.change;
-    i = next;
-    if (i < n) t = choice_[i];
-  }
-  return bits;
+  const int next = after(0, first);
+  for (int k = 0; k < next; ++k) out[k] = 0;
+  if (first.what == token::value) out[0] = first.change;
+  return static_cast<std::uint32_t>(bits_of(0, first)) + follow_from(next, out);
 }
 
 void tuned_block_encoder::write(const token& first, bit_writer& out) const {
@@ -268,7 +260,7 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
     set_trial(count, change);
     ++count;
   }
-  const std::uint32_t tail_bits = n > 1 ? follow_from(1, change) : 0;
+  const std::uint32_t tail_bits = follow_from(1, change);
   const std::int32_t centre =
       firsts[0].what == token::value ? firsts[0].change : nearest_change(wanted_[0]);
   for (int step = -first_reach; step <= first_reach; ++step) {

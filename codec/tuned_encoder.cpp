@@ -76,28 +76,34 @@ tuned_encoder::tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::
       out_(out),
       listener_(listener),
       lambda_(how.lambda) {
+  try {
+    make_candidates(how.window_size);
+    if (lambda_ < 0 && ok_) make_reference(how.window_size ? how.window_size : std::uint16_t{256});
+  } catch (const std::bad_alloc&) {
+    ok_ = false;
+  }
+}
+
+void tuned_encoder::make_candidates(std::uint16_t window_size) {
   const double first_lambda = lambda_ < 0 ? starting_lambda : std::max(lambda_, 1e-9);
-  const std::uint16_t fixed_size[] = {how.window_size};
-  const auto sizes = how.window_size ? std::span<const std::uint16_t>(fixed_size) : std::span(candidate_sizes);
+  const std::uint16_t fixed_size[] = {window_size};
+  const auto sizes = window_size ? std::span<const std::uint16_t>(fixed_size) : std::span(candidate_sizes);
+  candidates_.reserve(sizes.size());
   for (const std::uint16_t n : sizes) {
     candidates_.emplace_back(new (std::nothrow) candidate(n, first_lambda));
     if (!candidates_.back() || !candidates_.back()->coder.ok()) ok_ = false;
   }
-  if (lambda_ < 0 && ok_) {
-    const std::uint16_t n = how.window_size ? how.window_size : std::uint16_t{256};
-    reference_sink_.reset(new (std::nothrow) counting_sink);
-    if (reference_sink_) reference_writer_.reset(new (std::nothrow) bit_writer(*reference_sink_));
-    if (reference_writer_) reference_.reset(new (std::nothrow) block_encoder(n));
-    if (!reference_ || !reference_->ok()) {
-      ok_ = false;
-      return;
-    }
-    try {
-      reference_batch_.resize(reference_->window_size());
-    } catch (const std::bad_alloc&) {
-      ok_ = false;
-    }
+}
+
+void tuned_encoder::make_reference(std::uint16_t n) {
+  reference_sink_.reset(new (std::nothrow) discarding_sink);
+  if (reference_sink_) reference_writer_.reset(new (std::nothrow) bit_writer(*reference_sink_));
+  if (reference_writer_) reference_.reset(new (std::nothrow) block_encoder(n));
+  if (!reference_ || !reference_->ok()) {
+    ok_ = false;
+    return;
   }
+  reference_batch_.resize(reference_->window_size());
 }
 
 tuned_encoder::~tuned_encoder() = default;

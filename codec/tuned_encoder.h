@@ -93,6 +93,8 @@ class tuned_encoder {
  private:
   struct candidate;
 
+  void make_candidates(std::uint16_t window_size);
+  void make_reference(std::uint16_t n);
   void code_candidates(const std::uint8_t* samples, std::size_t count);
   void code_block(candidate& c, const std::uint8_t* next, std::size_t real);
   void follow_size(candidate& c) const;
@@ -113,13 +115,14 @@ class tuned_encoder {
   std::uint64_t fed_ = 0;
   std::vector<std::unique_ptr<candidate>> candidates_;
 
-  // The historical encoder whose size the trade-off follows, counting bits,
-  // a block at a time so that the target never lags.
-  class counting_sink final : public byte_sink {
+  // The historical encoder whose size the trade-off follows, a block at a
+  // time so that the target never lags; its bit writer counts the bits,
+  // and the bytes go nowhere.
+  class discarding_sink final : public byte_sink {
    public:
     bool write(const std::uint8_t*, std::size_t) override { return true; }
   };
-  std::unique_ptr<counting_sink> reference_sink_;
+  std::unique_ptr<discarding_sink> reference_sink_;
   std::unique_ptr<bit_writer> reference_writer_;
   std::unique_ptr<block_encoder> reference_;
   std::vector<std::uint8_t> reference_batch_;

@@ -129,7 +129,7 @@ zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuni
                                           zovik_write_fn write, void* user, int* error) {
   const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0};
   const bool valid_window = chosen.window_size == 0 || zovik::is_valid_window_size(chosen.window_size);
-  if (!write || sample_rate > 0xffff || !valid_window || std::isnan(chosen.lambda)) {
+  if (!write || sample_rate > 0xffff || !valid_window || !std::isfinite(chosen.lambda)) {
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }

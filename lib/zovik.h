@@ -162,7 +162,7 @@ ZOVIK_API int zovik_encode(const unsigned char *samples, size_t count, unsigned 
 
 typedef struct zovik_tuning {
   /* Squared 8-bit steps of error worth one bit: larger values give smaller
-   * streams (0 to about 1000; 3 is near the historical size on speech).
+   * streams (0 to about 1000; about 4 gives the historical size on speech).
    * Any negative value means ZOVIK_LAMBDA_HISTORICAL_SIZE: lambda then
    * follows the size of a historical encoder that runs alongside. */
   double lambda;
@@ -178,8 +178,8 @@ typedef struct zovik_tuning {
  * size is chosen: after about 131,072 samples when it is left open, or at
  * zovik_encoder_finish for a shorter input; until then the encoder holds the
  * coded bytes of every size it tries (some kilobytes). A null `tuning` means
- * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0 }; a lambda that is not a number, or a
- * window size above 256, is ZOVIK_ERR_ARGUMENT. */
+ * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0 }; a lambda that is not a finite
+ * number, or a window size above 256, is ZOVIK_ERR_ARGUMENT. */
 ZOVIK_API zovik_encoder *zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning *tuning,
                                                     uint32_t expected_samples, zovik_write_fn write, void *user,
                                                     int *error);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Constant memory: encoding and decoding thirty minutes of audio, with
-# zovik402 and with the zovik command (also resampling), must peak at
-# the same resident size as one second, within a few hundred kilobytes
+# zovik402 and with the zovik command (also resampling, and the tuned
+# encoder, against ten seconds: beyond the first seconds, over which it
+# chooses its window size), must peak at the same resident size as one
+# second, within a few hundred kilobytes
 # (ZOVIK_MEMORY_SLACK_KB, 300 by default). Prints the peaks (GNU time's %M,
 # in kilobytes) and the running times.
 set -euo pipefail
@@ -14,7 +16,7 @@ program=$build/zovik402
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for length in 1 1800; do
+for length in 1 10 1800; do
   sox -R -n -r 22050 -b 16 -c 1 "$work/$length.wav" synth "$length" sine 100-4000 sine 300 remix - vol 0.7
 done
 
@@ -66,6 +68,8 @@ compare "zovik encode" encode -q -f -o "$work/c1.zk7" "$work/1.wav" -- encode -q
 compare "zovik decode" decode -q -f -o "$work/c1.wav" "$work/c1.zk7" -- decode -q -f -o "$work/c1800.wav" "$work/c1800.zk7"
 compare "zovik --rate" encode -q -f --rate 8000 -o "$work/r1.zk7" "$work/1.wav" \
   -- encode -q -f --rate 8000 -o "$work/r1800.zk7" "$work/1800.wav"
+compare "zovik --best" encode -q -f --best -o "$work/b10.zk7" "$work/10.wav" \
+  -- encode -q -f --best -o "$work/b1800.zk7" "$work/1800.wav"
 echo "30 min: $(stat -c %s "$work/1800.wav") bytes of 16-bit WAVE at 22050 Hz," \
   "$(stat -c %s "$work/1800-256.zk7") bytes of .zk7 (-ws256)"
 exit "$failed"

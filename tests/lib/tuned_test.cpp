@@ -40,7 +40,9 @@ TEST(Tuned, BadSettingsAreRefused) {
     unsigned rate;
     zovik_tuning tuning;
   };
-  for (const setting& s : {setting{8000, {nan, 0}}, setting{8000, {3, 257}}, setting{65536, {3, 0}}}) {
+  const double infinite = std::numeric_limits<double>::infinity();
+  for (const setting& s : {setting{8000, {nan, 0}}, setting{8000, {infinite, 0}}, setting{8000, {3, 257}},
+                           setting{65536, {3, 0}}}) {
     int status = ZOVIK_OK;
     EXPECT_EQ(zovik_encoder_create_tuned(s.rate, &s.tuning, 0, append_to, &out, &status), nullptr);
     EXPECT_EQ(status, ZOVIK_ERR_ARGUMENT);
