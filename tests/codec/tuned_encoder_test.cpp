@@ -99,10 +99,15 @@ std::vector<corpus_entry> corpus() {
 }
 
 TEST(TunedEncoder, EveryStreamDecodesExactlyAsPredicted) {
+  // The historical size, the benchmark's levels with the window size left
+  // open, and the extremes of lambda and of the window size.
   const tuning tunings[] = {
-      make_tuning(tuning::historical_size, 0), make_tuning(0, 0),   make_tuning(1, 37),
-      make_tuning(3, 0),                       make_tuning(30, 1),  make_tuning(300, 256),
-      make_tuning(tuning::historical_size, 255), make_tuning(10, 2),
+      make_tuning(tuning::historical_size, 0), make_tuning(tuning::historical_size, 255),
+      make_tuning(2, 0),                        make_tuning(4, 0),
+      make_tuning(8, 0),                        make_tuning(16, 0),
+      make_tuning(0, 0),                        make_tuning(1, 37),
+      make_tuning(10, 2),                       make_tuning(30, 1),
+      make_tuning(300, 256),                    make_tuning(1000, 0),
   };
   for (const corpus_entry& entry : corpus()) {
     for (const tuning& how : tunings) {

@@ -46,5 +46,36 @@ TEST(Threads, ManyEncodersAndDecodersAtOnceGiveTheProgramsBytes) {
   }
 }
 
+// Tuned encoders share nothing either: on threads at once each writes the
+// stream it writes alone.
+TEST(Threads, ManyTunedEncodersAtOnceWriteWhatEachWritesAlone) {
+  const zovik_tuning tunings[] = {{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0}, {4, 0}, {ZOVIK_LAMBDA_HISTORICAL_SIZE, 100},
+                                  {8, 256}, {1, 37}, {ZOVIK_LAMBDA_HISTORICAL_SIZE, 0}};
+  struct job {
+    bytes samples, alone, together;
+    zovik_tuning tuning;
+  };
+  std::vector<job> jobs;
+  for (unsigned i = 0; i < std::size(tunings); ++i) {
+    job j;
+    j.samples = voiced(20000 + 3000 * i);
+    j.tuning = tunings[i];
+    jobs.push_back(std::move(j));
+  }
+  const auto encode = [](const job& j) {
+    unsigned char* zk7 = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(zovik_encode_tuned(j.samples.data(), j.samples.size(), 8000, &j.tuning, &zk7, &size), ZOVIK_OK);
+    bytes stream(zk7, zk7 + size);
+    zovik_free(zk7);
+    return stream;
+  };
+  for (job& j : jobs) j.alone = encode(j);
+  std::vector<std::thread> threads;
+  for (job& j : jobs) threads.emplace_back([&j, &encode] { j.together = encode(j); });
+  for (auto& t : threads) t.join();
+  for (const job& j : jobs) EXPECT_EQ(j.together, j.alone);
+}
+
 }  // namespace
 }  // namespace zovik::testing
