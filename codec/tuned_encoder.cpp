@@ -30,6 +30,16 @@ constexpr double largest_log_lambda = 6.0;    // lambda about 400
 
 constexpr std::uint8_t silence = 128;
 
+// A short input is coded again when its size misses the target by more
+// than close_enough (in the logarithm of the ratio, about 1%), at most
+// twice; of the tries, those within near_enough compete on their error.
+constexpr double close_enough = 0.01;
+constexpr double near_enough = 0.025;
+constexpr int extra_tries = 2;
+// How the bits of speech fall with lambda, d log(bits) / d log(lambda),
+// for the first retry; the second measures it.
+constexpr double assumed_size_slope = 0.25;
+
 // The bytes of a stream while its window size is still open, then, once
 // released, straight to the output.
 class held_sink final : public byte_sink {
@@ -52,7 +62,9 @@ class held_sink final : public byte_sink {
 }  // namespace
 
 struct tuned_encoder::candidate {
-  explicit candidate(std::uint16_t n, double lambda) : coder(n), writer(held), log_lambda(std::log(lambda)) {}
+  // `fixed_lambda` below zero: lambda follows the size, from `lambda`.
+  candidate(std::uint16_t n, double lambda, double fixed_lambda)
+      : coder(n), writer(held), fixed_lambda(fixed_lambda), log_lambda(std::log(lambda)) {}
 
   tuned_block_encoder coder;
   held_sink held;
@@ -62,8 +74,11 @@ struct tuned_encoder::candidate {
   bool is_waiting = false;
   std::array<std::uint8_t, max_window_size> block{};
   std::size_t filled = 0;
+  double fixed_lambda;
   double log_lambda;
   double drift = 0;
+  double log_lambda_sum = 0;  // over the blocks coded
+  std::uint64_t blocks = 0;
   std::uint64_t bits = 0;
   std::uint64_t samples = 0;  // in whole blocks
   double error = 0;
@@ -77,6 +92,7 @@ tuned_encoder::tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::
       listener_(listener),
       lambda_(how.lambda) {
   try {
+    fixed_window_ = how.window_size;
     make_candidates(how.window_size);
     if (lambda_ < 0 && ok_) make_reference(how.window_size ? how.window_size : std::uint16_t{256});
   } catch (const std::bad_alloc&) {
@@ -90,7 +106,7 @@ void tuned_encoder::make_candidates(std::uint16_t window_size) {
   const auto sizes = window_size ? std::span<const std::uint16_t>(fixed_size) : std::span(candidate_sizes);
   candidates_.reserve(sizes.size());
   for (const std::uint16_t n : sizes) {
-    candidates_.emplace_back(new (std::nothrow) candidate(n, first_lambda));
+    candidates_.emplace_back(new (std::nothrow) candidate(n, first_lambda, lambda_));
     if (!candidates_.back() || !candidates_.back()->coder.ok()) ok_ = false;
   }
 }
@@ -110,7 +126,11 @@ tuned_encoder::~tuned_encoder() = default;
 
 void tuned_encoder::feed(const std::uint8_t* samples, std::size_t count) {
   if (!ok_) return;
-  if (!chosen_ && candidates_.size() == 1) choose();
+  // With a fixed lambda and window size there is nothing to choose; the
+  // size-following mode holds the look-ahead in any case, to code a short
+  // input again if it missed its size.
+  if (!chosen_ && candidates_.size() == 1 && lambda_ >= 0) choose();
+  if (!chosen_ && lambda_ < 0) keep(samples, count);
   while (count > 0) {
     std::size_t taken = count;
     if (!chosen_) taken = std::min<std::uint64_t>(taken, narrowings[stage_].samples - fed_);
@@ -160,19 +180,37 @@ double tuned_encoder::target_bits(std::uint64_t samples) const {
 }
 
 void tuned_encoder::code_candidates(const std::uint8_t* samples, std::size_t count) {
-  for (auto& c : candidates_) {
-    const std::size_t n = c->coder.window_size();
-    for (std::size_t i = 0; i < count;) {
-      const std::size_t taken = std::min(count - i, n - c->filled);
-      std::copy_n(samples + i, taken, c->block.data() + c->filled);
-      c->filled += taken;
-      i += taken;
-      if (c->filled < n) break;
-      c->filled = 0;
-      if (c->is_waiting) code_block(*c, c->block.data(), n);
-      c->waiting = c->block;
-      c->is_waiting = true;
-    }
+  for (auto& c : candidates_) code_into(*c, samples, count);
+}
+
+void tuned_encoder::code_into(candidate& c, const std::uint8_t* samples, std::size_t count) {
+  const std::size_t n = c.coder.window_size();
+  for (std::size_t i = 0; i < count;) {
+    const std::size_t taken = std::min(count - i, n - c.filled);
+    std::copy_n(samples + i, taken, c.block.data() + c.filled);
+    c.filled += taken;
+    i += taken;
+    if (c.filled < n) break;
+    c.filled = 0;
+    if (c.is_waiting) code_block(c, c.block.data(), n);
+    c.waiting = c.block;
+    c.is_waiting = true;
+  }
+}
+
+// Codes what the candidate still holds: the waiting block and a last
+// partial one, completed with silence.
+void tuned_encoder::finish_candidate(candidate& c) {
+  const std::size_t n = c.coder.window_size();
+  if (c.filled > 0) {
+    const std::size_t real = c.filled;
+    std::fill(c.block.begin() + static_cast<std::ptrdiff_t>(real), c.block.end(), silence);
+    c.filled = 0;
+    if (c.is_waiting) code_block(c, c.block.data(), n);
+    c.waiting = c.block;
+    code_block(c, nullptr, real);
+  } else if (c.is_waiting) {
+    code_block(c, nullptr, n);
   }
 }
 
@@ -180,7 +218,9 @@ void tuned_encoder::code_candidates(const std::uint8_t* samples, std::size_t cou
 // hands over `real` of its decoded samples (fewer for a last block
 // completed with silence).
 void tuned_encoder::code_block(candidate& c, const std::uint8_t* next, std::size_t real) {
-  const double lambda = lambda_ < 0 ? std::exp(c.log_lambda) : lambda_;
+  const double lambda = c.fixed_lambda < 0 ? std::exp(c.log_lambda) : c.fixed_lambda;
+  c.log_lambda_sum += std::log(std::max(lambda, 1e-9));
+  ++c.blocks;
   const tuned_block_encoder::outcome result = c.coder.encode(c.waiting.data(), next, lambda, c.writer);
   c.is_waiting = false;
   c.bits += result.bits;
@@ -193,7 +233,7 @@ void tuned_encoder::code_block(candidate& c, const std::uint8_t* next, std::size
       c.predictions.write(c.coder.decoded(), real);
     }
   }
-  if (lambda_ < 0) follow_size(c);
+  if (c.fixed_lambda < 0) follow_size(c);
 }
 
 void tuned_encoder::follow_size(candidate& c) const {
@@ -233,25 +273,111 @@ void tuned_encoder::choose() {
     listener_->predicted(c.predictions.bytes().data(), c.predictions.bytes().size());
   }
   c.predictions = memory_sink();
+  kept_ = {};
 }
 
 bool tuned_encoder::finish() {
   if (!ok_) return false;
-  for (auto& c : candidates_) {
-    const std::size_t n = c->coder.window_size();
-    if (c->filled > 0) {
-      const std::size_t real = c->filled;
-      std::fill(c->block.begin() + static_cast<std::ptrdiff_t>(real), c->block.end(), silence);
-      c->filled = 0;
-      if (c->is_waiting) code_block(*c, c->block.data(), n);
-      c->waiting = c->block;
-      code_block(*c, nullptr, real);
-    } else if (c->is_waiting) {
-      code_block(*c, nullptr, n);
+  for (auto& c : candidates_) finish_candidate(*c);
+  if (!chosen_) {
+    if (lambda_ < 0 && kept_whole_) {
+      keep_best(1);
+      finish_reference();
+      code_again();
     }
+    choose();
   }
-  if (!chosen_) choose();
   return candidates_.front()->writer.flush() && !failed();
+}
+
+void tuned_encoder::keep(const std::uint8_t* samples, std::size_t count) {
+  if (!kept_whole_) return;
+  // Beyond the look-ahead the window size is chosen and nothing is coded
+  // again.
+  count = std::min<std::size_t>(count, look_ahead - kept_.size());
+  try {
+    kept_.insert(kept_.end(), samples, samples + count);
+  } catch (const std::bad_alloc&) {
+    kept_whole_ = false;
+    kept_ = {};
+  }
+}
+
+void tuned_encoder::finish_reference() {
+  if (reference_held_ == 0) return;
+  no_progress quiet;
+  reference_->encode(reference_batch_.data(), reference_held_, *reference_writer_, quiet);
+  reference_samples_ += reference_held_;
+  reference_held_ = 0;
+}
+
+// A short input, all of it held, whose stream missed the historical size by
+// more than a little (lambda had too few blocks to settle) is coded again
+// whole at fixed lambdas, each try with every window size: the first
+// lambda estimated from the miss, the next by the secant through the last
+// two tries, until one comes within 1%. Of all the streams so made the one
+// kept is the one with the least error among those within 2.5% of the
+// size, or else the nearest to it.
+void tuned_encoder::code_again() {
+  const double target = static_cast<double>(reference_writer_->bit_count());
+  const candidate& first = *candidates_.front();
+  if (first.blocks == 0 || target <= 0) return;
+  const auto miss = [target](const candidate& c) { return std::log(static_cast<double>(c.bits) / target); };
+  const auto tier = [&miss](const candidate& c) {
+    const double away = std::fabs(miss(c));
+    return away <= near_enough ? 0 : 1;
+  };
+  const auto better = [&](const candidate& a, const candidate& b) {
+    if (tier(a) != tier(b)) return tier(a) < tier(b);
+    if (tier(a) == 0) return a.error < b.error;
+    return std::fabs(miss(a)) < std::fabs(miss(b));
+  };
+  if (std::fabs(miss(first)) <= close_enough) return;
+
+  std::unique_ptr<candidate> best = std::move(candidates_.front());
+  double last_log_lambda = best->log_lambda_sum / static_cast<double>(best->blocks);
+  double last_miss = miss(*best);
+  double slope = -assumed_size_slope;  // d log(bits) / d log(lambda)
+  for (int attempt = 0; attempt < extra_tries; ++attempt) {
+    const double log_lambda =
+        std::clamp(last_log_lambda - last_miss / slope, smallest_log_lambda, largest_log_lambda);
+    std::vector<std::unique_ptr<candidate>> tried = code_kept(std::exp(log_lambda));
+    if (tried.empty()) break;
+    // The try's own choice of window size, by its cost, steers the next.
+    const double lambda = std::exp(log_lambda);
+    const auto cost = [lambda](const candidate& c) { return c.error + lambda * static_cast<double>(c.bits); };
+    const candidate* chosen = tried.front().get();
+    for (const auto& c : tried)
+      if (cost(*c) < cost(*chosen)) chosen = c.get();
+    const double chosen_miss = miss(*chosen);
+    if (std::fabs(log_lambda - last_log_lambda) > 1e-6) {
+      const double measured = (chosen_miss - last_miss) / (log_lambda - last_log_lambda);
+      if (measured < 0) slope = measured;
+    }
+    last_log_lambda = log_lambda;
+    last_miss = chosen_miss;
+    for (auto& c : tried)
+      if (better(*c, *best)) best = std::move(c);
+    if (std::fabs(miss(*best)) <= close_enough) break;
+  }
+  candidates_.front() = std::move(best);
+}
+
+// Codes the held input whole at a fixed lambda with each window size the
+// encoder may use; empty when memory ran out.
+std::vector<std::unique_ptr<tuned_encoder::candidate>> tuned_encoder::code_kept(double lambda) {
+  const std::uint16_t fixed_size[] = {fixed_window_};
+  const auto sizes = fixed_window_ ? std::span<const std::uint16_t>(fixed_size) : std::span(candidate_sizes);
+  std::vector<std::unique_ptr<candidate>> tried;
+  tried.reserve(sizes.size());
+  for (const std::uint16_t n : sizes) {
+    std::unique_ptr<candidate> c(new (std::nothrow) candidate(n, lambda, lambda));
+    if (!c || !c->coder.ok()) return {};
+    code_into(*c, kept_.data(), kept_.size());
+    finish_candidate(*c);
+    tried.push_back(std::move(c));
+  }
+  return tried;
 }
 
 bool tuned_encoder::failed() const {

@@ -59,6 +59,8 @@ class tuned_encoder {
     std::size_t kept;
   };
   static constexpr narrowing narrowings[] = {{1u << 15, 3}, {1u << 16, 2}, {1u << 17, 1}};
+  // Samples coded before the window size is chosen.
+  static constexpr std::uint32_t look_ahead = narrowings[std::size(narrowings) - 1].samples;
 
   // Rate as stored (16 bits); `tuning` as above, its window size 0 or
   // 1..256. `listener` may be null. Writes nothing until the window size
@@ -96,6 +98,12 @@ class tuned_encoder {
   void make_candidates(std::uint16_t window_size);
   void make_reference(std::uint16_t n);
   void code_candidates(const std::uint8_t* samples, std::size_t count);
+  void code_into(candidate& c, const std::uint8_t* samples, std::size_t count);
+  void finish_candidate(candidate& c);
+  void keep(const std::uint8_t* samples, std::size_t count);
+  void finish_reference();
+  void code_again();
+  std::vector<std::unique_ptr<candidate>> code_kept(double lambda);
   void code_block(candidate& c, const std::uint8_t* next, std::size_t real);
   void follow_size(candidate& c) const;
   void keep_best(std::size_t count);
@@ -107,6 +115,7 @@ class tuned_encoder {
   byte_sink& out_;
   prediction_listener* listener_;
   double lambda_;
+  std::uint16_t fixed_window_ = 0;  // the caller's window size, 0 when it is chosen
   bool ok_ = true;
   bool chosen_ = false;
   std::size_t stage_ = 0;  // of narrowings
@@ -114,6 +123,10 @@ class tuned_encoder {
   bool release_failed_ = false;
   std::uint64_t fed_ = 0;
   std::vector<std::unique_ptr<candidate>> candidates_;
+  // The samples of the look-ahead, in the size-following mode, to code a
+  // short input again; at most the last narrowing's count.
+  std::vector<std::uint8_t> kept_;
+  bool kept_whole_ = true;
 
   // The historical encoder whose size the trade-off follows, a block at a
   // time so that the target never lags; its bit writer counts the bits,
