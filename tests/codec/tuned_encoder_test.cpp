@@ -91,7 +91,7 @@ std::vector<corpus_entry> corpus() {
       {"full-scale square", square(5000)},
       {"clicks", clicks(7000)},
       {"voiced", voiced(40000)},
-      {"voiced beyond the choice", voiced(tuned_encoder::narrowings[2].samples + 7001)},
+      {"voiced beyond the choice", voiced(tuned_encoder::look_ahead + 7001)},
   };
   bytes wave, folded;
   if (speech(wave, folded)) entries.push_back({"speech", folded});
@@ -131,7 +131,7 @@ TEST(TunedEncoder, EveryStreamDecodesExactlyAsPredicted) {
 // Whatever the pieces, the same stream: the window choice, the look-ahead
 // and the last block do not depend on how the samples arrive.
 TEST(TunedEncoder, PiecesOfAnySizeGiveTheSameStream) {
-  const bytes samples = voiced(tuned_encoder::narrowings[2].samples + 3333);
+  const bytes samples = voiced(tuned_encoder::look_ahead + 3333);
   for (const tuning& how : {make_tuning(tuning::historical_size, 0), make_tuning(5, 100)}) {
     const tuned_run one_call = encode_tuned(samples, how);
     EXPECT_EQ(encode_tuned(samples, how, 1).stream, one_call.stream);
@@ -180,6 +180,25 @@ TEST(TunedEncoder, AtTheHistoricalSizeTheNoiseIsLower) {
   }
 }
 
+// An input shorter than the look-ahead gives lambda too few blocks to
+// settle (these come out 11% smaller to 4% larger when coded once); it is
+// coded again until its size is within 2.5% of the historical one.
+TEST(TunedEncoder, ShortInputsComeNearTheHistoricalSize) {
+  const corpus_entry inputs[] = {
+      {"voiced, 0.3 s", voiced(2400)}, {"voiced, 1.2 s", voiced(9600)}, {"chirp", chirp(8000)},
+      {"tone", test_tone(9000)},       {"sine", sine(6000)},
+  };
+  for (const corpus_entry& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const codec_run historical = run_encode(mono8(input.samples), 256);
+    const tuned_run run = encode_tuned(input.samples, tuning{});
+    const double ratio =
+        static_cast<double>(run.stream.size() - 18) / static_cast<double>(historical.output.size() - 18);
+    EXPECT_NEAR(ratio, 1.0, 0.026);
+    EXPECT_GT(snr_db(input.samples, run.predicted), snr_db(input.samples, decode_samples(historical.output)));
+  }
+}
+
 TEST(TunedEncoder, LargerLambdaGivesSmallerStreams) {
   const bytes samples = voiced(10 * rate);
   std::size_t previous = std::numeric_limits<std::size_t>::max();
@@ -198,7 +217,7 @@ TEST(TunedEncoder, AfterTheChoiceTheStreamIsNotHeldBack) {
   memory_sink sink;
   tuned_encoder encoder(rate, tuning{}, tuned_encoder::unknown_length, sink);
   std::size_t fed = 0;
-  while (fed < tuned_encoder::narrowings[2].samples - piece.size()) {
+  while (fed < tuned_encoder::look_ahead - piece.size()) {
     encoder.feed(piece.data(), piece.size());
     fed += piece.size();
   }
