@@ -174,10 +174,12 @@ typedef struct zovik_tuning {
 } zovik_tuning;
 
 /* Like zovik_encoder_create, with the tuned encoder; feed, finish and
- * destroy it with the same functions. Its output begins only once the window
- * size is chosen: after about 131,072 samples when it is left open, or at
- * zovik_encoder_finish for a shorter input; until then the encoder holds the
- * coded bytes of every size it tries (some kilobytes). A null `tuning` means
+ * destroy it with the same functions. Unless both lambda and the window size
+ * are fixed, its output begins only after the first 131,072 samples, over
+ * which it chooses the window size, or at zovik_encoder_finish for a
+ * shorter input, which it may code again to come nearer the historical
+ * size; until then it holds those samples and the coded bytes of every
+ * size it tries (a few hundred kilobytes at most). A null `tuning` means
  * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0 }; a lambda that is not a finite
  * number, or a window size above 256, is ZOVIK_ERR_ARGUMENT. */
 ZOVIK_API zovik_encoder *zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning *tuning,
