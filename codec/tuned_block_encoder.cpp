@@ -40,9 +40,9 @@ std::int32_t nearest_change(double x) {
 
 }  // namespace
 
-tuned_block_encoder::tuned_block_encoder(std::uint16_t n) : model_(n), costs_(n) {
-  const band_bounds bounds = bounds_of(n);
-  for (int i = 0; i < n; ++i) bands_[i] = static_cast<std::uint8_t>(band_at(bounds, i));
+tuned_block_encoder::tuned_block_encoder(const decoder_model& model) : model_(model), costs_(model.size()) {
+  const band_bounds bounds = bounds_of(model.size());
+  for (int i = 0; i < model.size(); ++i) bands_[i] = static_cast<std::uint8_t>(band_at(bounds, i));
 }
 
 // The coefficients, in quantiser steps, whose ideal inverse is nearest to

@@ -38,8 +38,10 @@ class tuned_block_encoder {
     double squared_error;  // of the decoded 8-bit samples against the input, in 8-bit steps squared
   };
 
-  // n from 1 to 256. Test ok() before coding.
-  explicit tuned_block_encoder(std::uint16_t n);
+  // Codes blocks of model.size() samples as `model` decodes them; the
+  // model, which may serve several encoders, must outlive this one. Test
+  // ok() before coding.
+  explicit tuned_block_encoder(const decoder_model& model);
 
   bool ok() const { return model_.ok(); }
   std::uint16_t window_size() const { return model_.size(); }
@@ -82,7 +84,7 @@ class tuned_block_encoder {
   double trial_error(int t, const std::uint8_t* samples) const;
   void learn_rounding();
 
-  decoder_model model_;
+  const decoder_model& model_;
   token_costs costs_;
   std::array<fixed, max_window_size> running_{};    // the decoder's running coefficients
   std::array<float, max_window_size> rounding_{};   // the inverse's mean rounding error per sample, 8-bit steps

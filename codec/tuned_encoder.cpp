@@ -63,8 +63,8 @@ class held_sink final : public byte_sink {
 
 struct tuned_encoder::candidate {
   // `fixed_lambda` below zero: lambda follows the size, from `lambda`.
-  candidate(std::uint16_t n, double lambda, double fixed_lambda)
-      : coder(n), writer(held), fixed_lambda(fixed_lambda), log_lambda(std::log(lambda)) {}
+  candidate(const decoder_model& model, double lambda, double fixed_lambda)
+      : coder(model), writer(held), fixed_lambda(fixed_lambda), log_lambda(std::log(lambda)) {}
 
   tuned_block_encoder coder;
   held_sink held;
@@ -106,9 +106,31 @@ void tuned_encoder::make_candidates(std::uint16_t window_size) {
   const auto sizes = window_size ? std::span<const std::uint16_t>(fixed_size) : std::span(candidate_sizes);
   candidates_.reserve(sizes.size());
   for (const std::uint16_t n : sizes) {
-    candidates_.emplace_back(new (std::nothrow) candidate(n, first_lambda, lambda_));
-    if (!candidates_.back() || !candidates_.back()->coder.ok()) ok_ = false;
+    std::unique_ptr<candidate> c = make_candidate(n, first_lambda, lambda_);
+    if (!c) {
+      ok_ = false;
+      return;
+    }
+    candidates_.push_back(std::move(c));
   }
+}
+
+// The model of the decoder for window size n, made once and shared by every
+// candidate of that size; null when memory ran out.
+const decoder_model* tuned_encoder::model_for(std::uint16_t n) {
+  for (const auto& model : models_)
+    if (model->size() == n) return model.get();
+  std::unique_ptr<decoder_model> model(new (std::nothrow) decoder_model(n));
+  if (!model || !model->ok()) return nullptr;
+  models_.push_back(std::move(model));
+  return models_.back().get();
+}
+
+std::unique_ptr<tuned_encoder::candidate> tuned_encoder::make_candidate(std::uint16_t n, double lambda,
+                                                                        double fixed_lambda) {
+  const decoder_model* model = model_for(n);
+  if (!model) return nullptr;
+  return std::unique_ptr<candidate>(new (std::nothrow) candidate(*model, lambda, fixed_lambda));
 }
 
 void tuned_encoder::make_reference(std::uint16_t n) {
@@ -274,6 +296,7 @@ void tuned_encoder::choose() {
   }
   c.predictions = memory_sink();
   kept_ = {};
+  std::erase_if(models_, [&c](const auto& model) { return model->size() != c.coder.window_size(); });
 }
 
 bool tuned_encoder::finish() {
@@ -371,8 +394,8 @@ std::vector<std::unique_ptr<tuned_encoder::candidate>> tuned_encoder::code_kept(
   std::vector<std::unique_ptr<candidate>> tried;
   tried.reserve(sizes.size());
   for (const std::uint16_t n : sizes) {
-    std::unique_ptr<candidate> c(new (std::nothrow) candidate(n, lambda, lambda));
-    if (!c || !c->coder.ok()) return {};
+    std::unique_ptr<candidate> c = make_candidate(n, lambda, lambda);
+    if (!c) return {};
     code_into(*c, kept_.data(), kept_.size());
     finish_candidate(*c);
     tried.push_back(std::move(c));

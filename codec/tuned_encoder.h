@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codec/block_encoder.h"
+#include "codec/decoder_model.h"
 #include "codec/stream_header.h"
 #include "codec/tuned_block_encoder.h"
 #include "common/byte_stream.h"
@@ -96,6 +97,8 @@ class tuned_encoder {
   struct candidate;
 
   void make_candidates(std::uint16_t window_size);
+  const decoder_model* model_for(std::uint16_t n);
+  std::unique_ptr<candidate> make_candidate(std::uint16_t n, double lambda, double fixed_lambda);
   void make_reference(std::uint16_t n);
   void code_candidates(const std::uint8_t* samples, std::size_t count);
   void code_into(candidate& c, const std::uint8_t* samples, std::size_t count);
@@ -122,6 +125,8 @@ class tuned_encoder {
   bool header_failed_ = false;
   bool release_failed_ = false;
   std::uint64_t fed_ = 0;
+  // Declared before the candidates, which refer to them.
+  std::vector<std::unique_ptr<decoder_model>> models_;
   std::vector<std::unique_ptr<candidate>> candidates_;
   // The samples of the look-ahead, in the size-following mode, to code a
   // short input again; at most the last narrowing's count.
