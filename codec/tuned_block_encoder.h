@@ -14,7 +14,9 @@
 //   3. a shortest-path search over the block's tokens: each coefficient
 //      unchanged, at the nearest step to its target or one step either
 //      side, as literals or large values, and every run and end token that
-//      could cover the unchanged ones, each priced by its codeword lengths;
+//      could cover the unchanged ones, each priced by its codeword lengths,
+//      and each choice also by what the coefficient will cost in the next
+//      block, whose targets are known;
 //   4. the first coefficient, which moves every sample alike, chosen again
 //      on the decoder's exact 8-bit output, clipping included.
 #pragma once
@@ -99,8 +101,9 @@ class tuned_block_encoder {
   std::array<double, max_window_size + 1> cost_{};  // best cost from each coefficient to the end
   std::array<token, max_window_size + 1> choice_{};
   token unchanged_first_{};  // the best first token that leaves coefficient 0 as it is
-  // The blocks weighed on the exact output: the search's choice and the
-  // first coefficient moved up to two steps either way.
+  // The blocks weighed on the exact output: the search's choice, the best
+  // one that leaves the first coefficient as it is, and the first
+  // coefficient within two steps either way of the search's value.
   static constexpr int first_reach = 2;
   static constexpr int trials = 2 * first_reach + 3;
   std::array<fixed, trials * max_window_size> trial_{};

@@ -425,6 +425,5 @@ stream_header tuned_encoder::final_header() const {
 }
 
 std::uint64_t tuned_encoder::block_bits() const { return candidates_.empty() ? 0 : candidates_.front()->bits; }
-double tuned_encoder::squared_error() const { return candidates_.empty() ? 0 : candidates_.front()->error; }
 
 }  // namespace zovik

@@ -11,8 +11,10 @@
 // the start of the input: an encoder for each candidate size codes the
 // first samples (holding its bytes), and at a few points those with the
 // least cost (squared error + lambda x bits) go on while the others are
-// dropped, until one is left. Memory is bounded by that look-ahead and the
-// window sizes, whatever the input's length.
+// dropped, until one is left. An input shorter than that look-ahead, held
+// whole, is coded again at fixed lambdas when its size missed the
+// historical one. Memory is bounded by the look-ahead and the window
+// sizes, whatever the input's length.
 #pragma once
 
 #include <cstddef>
@@ -64,8 +66,9 @@ class tuned_encoder {
   static constexpr std::uint32_t look_ahead = narrowings[std::size(narrowings) - 1].samples;
 
   // Rate as stored (16 bits); `tuning` as above, its window size 0 or
-  // 1..256. `listener` may be null. Writes nothing until the window size
-  // is known.
+  // 1..256. `listener` may be null. Writes nothing until the look-ahead is
+  // coded (or the input ends), unless lambda and the window size are both
+  // fixed.
   tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::uint32_t declared_samples, byte_sink& out,
                 prediction_listener* listener = nullptr);
   ~tuned_encoder();
@@ -87,11 +90,9 @@ class tuned_encoder {
   // The header with the length it ends up declaring.
   stream_header final_header() const;
 
-  // Totals of what the streams coded so far: bits of the blocks, and the
-  // squared error of the decoded samples against the input (the padding of
-  // a last partial block included), for the stream that goes out.
+  // The bits of the blocks coded so far in the stream that goes out (or,
+  // while the choice is open, in its best candidate so far).
   std::uint64_t block_bits() const;
-  double squared_error() const;
 
  private:
   struct candidate;
