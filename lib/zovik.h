@@ -21,8 +21,9 @@
  *
  * Samples are unsigned 8-bit values, 128 being silence.
  *
- * Memory is fixed by the window size (a few blocks), whatever the length of
- * the stream; only the one-call forms hold whole inputs and outputs.
+ * Memory is fixed by the window size (a few blocks; the tuned encoder also
+ * holds its look-ahead), whatever the length of the stream; only the
+ * one-call forms hold whole inputs and outputs.
  */
 #ifndef ZOVIK_H
 #define ZOVIK_H
