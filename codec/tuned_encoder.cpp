@@ -93,17 +93,22 @@ tuned_encoder::tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::
       lambda_(how.lambda) {
   try {
     fixed_window_ = how.window_size;
-    make_candidates(how.window_size);
+    make_candidates();
     if (lambda_ < 0 && ok_) make_reference(how.window_size ? how.window_size : std::uint16_t{256});
   } catch (const std::bad_alloc&) {
     ok_ = false;
   }
 }
 
-void tuned_encoder::make_candidates(std::uint16_t window_size) {
+// The caller's window size, or every candidate size when it is left open.
+std::span<const std::uint16_t> tuned_encoder::sizes_to_try() const {
+  if (fixed_window_) return {&fixed_window_, 1};
+  return candidate_sizes;
+}
+
+void tuned_encoder::make_candidates() {
   const double first_lambda = lambda_ < 0 ? starting_lambda : std::max(lambda_, 1e-9);
-  const std::uint16_t fixed_size[] = {window_size};
-  const auto sizes = window_size ? std::span<const std::uint16_t>(fixed_size) : std::span(candidate_sizes);
+  const std::span<const std::uint16_t> sizes = sizes_to_try();
   candidates_.reserve(sizes.size());
   for (const std::uint16_t n : sizes) {
     std::unique_ptr<candidate> c = make_candidate(n, first_lambda, lambda_);
@@ -389,8 +394,7 @@ void tuned_encoder::code_again() {
 // Codes the held input whole at a fixed lambda with each window size the
 // encoder may use; empty when memory ran out.
 std::vector<std::unique_ptr<tuned_encoder::candidate>> tuned_encoder::code_kept(double lambda) {
-  const std::uint16_t fixed_size[] = {fixed_window_};
-  const auto sizes = fixed_window_ ? std::span<const std::uint16_t>(fixed_size) : std::span(candidate_sizes);
+  const std::span<const std::uint16_t> sizes = sizes_to_try();
   std::vector<std::unique_ptr<candidate>> tried;
   tried.reserve(sizes.size());
   for (const std::uint16_t n : sizes) {

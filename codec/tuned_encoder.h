@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "codec/block_encoder.h"
@@ -48,6 +49,19 @@ class prediction_listener {
  public:
   virtual ~prediction_listener() = default;
   virtual void predicted(const std::uint8_t* samples, std::size_t count) = 0;
+};
+
+// A listener that keeps every predicted sample, for callers that compare
+// the prediction with a decoding or measure it against the input.
+class prediction_collector final : public prediction_listener {
+ public:
+  void predicted(const std::uint8_t* samples, std::size_t count) override {
+    samples_.insert(samples_.end(), samples, samples + count);
+  }
+  const std::vector<std::uint8_t>& samples() const { return samples_; }
+
+ private:
+  std::vector<std::uint8_t> samples_;
 };
 
 class tuned_encoder {
@@ -97,7 +111,8 @@ class tuned_encoder {
  private:
   struct candidate;
 
-  void make_candidates(std::uint16_t window_size);
+  std::span<const std::uint16_t> sizes_to_try() const;
+  void make_candidates();
   const decoder_model* model_for(std::uint16_t n);
   std::unique_ptr<candidate> make_candidate(std::uint16_t n, double lambda, double fixed_lambda);
   void make_reference(std::uint16_t n);

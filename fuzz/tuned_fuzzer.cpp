@@ -17,14 +17,6 @@ using namespace zovik;
 
 namespace {
 
-class collected final : public prediction_listener {
- public:
-  void predicted(const std::uint8_t* samples, std::size_t count) override {
-    this->samples.insert(this->samples.end(), samples, samples + count);
-  }
-  std::vector<std::uint8_t> samples;
-};
-
 constexpr double lambdas[] = {tuning::historical_size, 0, 0.3, 1, 3, 10, 40, 200, 1000};
 
 }  // namespace
@@ -44,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t count = size - 3;
 
   memory_sink stream;
-  collected prediction;
+  prediction_collector prediction;
   tuned_encoder encoder(8000, how, static_cast<std::uint32_t>(count), stream, &prediction);
   fuzz::expect(encoder.ok(), "the encoder is made");
   for (std::size_t at = 0; at < count; at += piece) encoder.feed(samples + at, std::min(piece, count - at));
   fuzz::expect(encoder.finish(), "the stream is written");
   fuzz::expect(stream.bytes().size() == 18 + (encoder.block_bits() + 7) / 8, "the stream holds the blocks' bits");
-  fuzz::expect(prediction.samples.size() == count, "a prediction for every sample");
+  fuzz::expect(prediction.samples().size() == count, "a prediction for every sample");
 
   memory_source in(stream.bytes().data(), stream.bytes().size());
   memory_sink wave;
@@ -59,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::expect(decoded.status == codec_status::ok, "the stream decodes");
   const std::vector<std::uint8_t>& out = wave.bytes();
   fuzz::expect(out.size() == wave_header_size + count, "the decoder writes every sample");
-  fuzz::expect(std::equal(prediction.samples.begin(), prediction.samples.end(), out.begin() + wave_header_size),
+  fuzz::expect(std::equal(prediction.samples().begin(), prediction.samples().end(), out.begin() + wave_header_size),
                "the decoder writes exactly the predicted samples");
   return 0;
 }

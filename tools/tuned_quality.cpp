@@ -27,14 +27,6 @@ namespace {
 
 using bytes = std::vector<std::uint8_t>;
 
-class collected final : public zovik::prediction_listener {
- public:
-  void predicted(const std::uint8_t* samples, std::size_t count) override {
-    this->samples.insert(this->samples.end(), samples, samples + count);
-  }
-  bytes samples;
-};
-
 double snr_db(const bytes& input, const bytes& output) {
   double signal = 0;
   double noise = 0;
@@ -120,16 +112,16 @@ int main(int argc, char** argv) {
     zovik::tuning how;
     if (level != "best") how.lambda = std::atof(level.c_str());
     zovik::memory_sink sink;
-    collected prediction;
+    zovik::prediction_collector prediction;
     zovik::tuned_encoder encoder(static_cast<std::uint16_t>(info.sample_rate), how,
                                  static_cast<std::uint32_t>(input.size()), sink, &prediction);
     encoder.feed(input.data(), input.size());
     if (!encoder.finish()) return 1;
-    if (decode(sink.bytes()) != prediction.samples) {
+    if (decode(sink.bytes()) != prediction.samples()) {
       std::fprintf(stderr, "tuned_quality: the decoder does not give the predicted samples (%s)\n", level.c_str());
       return 1;
     }
-    report(level == "best" ? "best" : "lambda-" + level, input, sink.bytes(), prediction.samples, info.sample_rate);
+    report(level == "best" ? "best" : "lambda-" + level, input, sink.bytes(), prediction.samples(), info.sample_rate);
   }
   return 0;
 }

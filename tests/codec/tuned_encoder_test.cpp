@@ -20,14 +20,6 @@ namespace {
 constexpr std::uint16_t rate = 8000;
 constexpr std::size_t whole = std::numeric_limits<std::size_t>::max();
 
-class collected_prediction final : public prediction_listener {
- public:
-  void predicted(const std::uint8_t* samples, std::size_t count) override {
-    this->samples.insert(this->samples.end(), samples, samples + count);
-  }
-  bytes samples;
-};
-
 struct tuned_run {
   bytes stream;
   bytes predicted;
@@ -37,13 +29,13 @@ struct tuned_run {
 // Encodes `samples` in pieces of `piece` samples (the last one shorter).
 tuned_run encode_tuned(const bytes& samples, const tuning& how, std::size_t piece = whole) {
   memory_sink sink;
-  collected_prediction prediction;
+  prediction_collector prediction;
   tuned_encoder encoder(rate, how, static_cast<std::uint32_t>(samples.size()), sink, &prediction);
   EXPECT_TRUE(encoder.ok());
   for (std::size_t at = 0; at < samples.size(); at += piece)
     encoder.feed(samples.data() + at, std::min(piece, samples.size() - at));
   EXPECT_TRUE(encoder.finish());
-  return {sink.bytes(), prediction.samples, encoder.block_bits()};
+  return {sink.bytes(), prediction.samples(), encoder.block_bits()};
 }
 
 bytes decode_samples(const bytes& stream) {
