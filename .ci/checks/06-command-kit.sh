@@ -4,7 +4,10 @@
 # length field other than 0, `zovik encode` at the same window size must
 # write the kit's expected .zk7 file byte for byte; for every case in which
 # zovik402 decodes a stream, `zovik decode` must write the expected WAVE
-# file. Uses the release build that tools/test.sh made in build/.
+# file. A WAVE whose rate is above the 65535 Hz a .zk7 header holds is the
+# one input the command refuses on purpose (zovik402 keeps the rate's low 16
+# bits): there the command must fail and leave no output. Uses the release
+# build that tools/test.sh made in build/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 kit=${ZOVIK_VECTORS:-../shared/vectors}
@@ -17,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 python3 - "$kit/cases" "$command" "$work" <<'PY'
 import json, os, shutil, struct, subprocess, sys
 cases, command, work = sys.argv[1:]
-counts = {"encode": 0, "decode": 0}
+counts = {"encode": 0, "decode": 0, "refused": 0}
 failed = []
 
 def new_outputs(case):
@@ -46,6 +49,17 @@ def nothing_behind_data(wave):
     length = struct.unpack("<I", wave[at + 4:at + 8])[0]
     return length != 0 and at + 8 + length >= len(wave)
 
+def wave_rate(wave):
+    return struct.unpack("<I", wave[24:28])[0]
+
+def refused(args, label):
+    out = os.path.join(work, "out")
+    if os.path.exists(out):
+        os.remove(out)
+    result = subprocess.run([command] + args + ["-q", "-o", out], capture_output=True)
+    if result.returncode == 0 or os.path.exists(out) or b"65535 Hz" not in result.stderr:
+        failed.append("%s: a rate above 65535 Hz was not refused" % label)
+
 def run(args, expected, label):
     out = os.path.join(work, "out")
     if os.path.exists(out):
@@ -69,6 +83,10 @@ for case in sorted(os.listdir(cases)):
             continue
         window = struct.unpack("<H", expected[14:16])[0]
         shutil.copy(path, os.path.join(work, "in.wav"))
+        if wave_rate(open(path, "rb").read()) > 65535:
+            refused(["encode", "-w", str(window), os.path.join(work, "in.wav")], case + " encode")
+            counts["refused"] += 1
+            continue
         run(["encode", "-w", str(window), os.path.join(work, "in.wav")], expected, case + " encode")
         counts["encode"] += 1
     else:
@@ -78,7 +96,7 @@ for case in sorted(os.listdir(cases)):
 
 for line in failed:
     print(line)
-print("zovik against the kit: %d encodings and %d decodings compared, %d differ"
-      % (counts["encode"], counts["decode"], len(failed)))
+print("zovik against the kit: %d encodings and %d decodings compared, %d rates above 65535 Hz refused, %d differ"
+      % (counts["encode"], counts["decode"], counts["refused"], len(failed)))
 sys.exit(1 if failed else 0)
 PY
