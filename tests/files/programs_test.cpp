@@ -70,16 +70,6 @@ struct stat status_of(const fs::path& path) {
 
 mode_t mode_of(const fs::path& path) { return status_of(path).st_mode & 07777; }
 
-// Writes all of `content` to a descriptor, such as a FIFO's writing end.
-void write_all(int fd, const bytes& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    ASSERT_GT(n, 0);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // The entry of `folder` that is not among `before`, once there is one;
 // empty after 10 s.
 std::string wait_for_new_entry(const fs::path& folder, const std::set<std::string>& before) {
@@ -240,7 +230,7 @@ TEST_P(BothPrograms, ASignalRemovesTheTemporaryFileAndEndsTheRunByTheSameSignal)
     const pid_t pid = start_program(program(), GetParam().decoding("cut.zk7", "out.wav"), dir.path(), -1, -1, -1);
     const int feed = open((dir / "cut.zk7").c_str(), O_WRONLY);
     ASSERT_GE(feed, 0);
-    write_all(feed, bytes(zk7.begin(), zk7.begin() + static_cast<std::ptrdiff_t>(zk7.size() / 2)));
+    ASSERT_TRUE(write_all(feed, bytes(zk7.begin(), zk7.begin() + static_cast<std::ptrdiff_t>(zk7.size() / 2))));
     const std::string temporary = wait_for_new_entry(dir.path(), before);
     const mode_t mode_while_written = temporary.empty() ? 0777 : mode_of(dir / temporary);
     kill(pid, signal_number);

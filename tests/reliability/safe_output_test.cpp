@@ -38,16 +38,6 @@ std::map<std::string, bytes> snapshot(const fs::path& folder) {
   return files;
 }
 
-// Writes all of `content` to a descriptor, such as a FIFO's writing end.
-void write_all(int fd, const bytes& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    ASSERT_GT(n, 0);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 class SafeOutput : public ::testing::Test {
  protected:
   run_result run(const std::vector<std::string>& args, const child_conditions& conditions = {}) {
@@ -110,8 +100,12 @@ TEST_F(SafeOutput, TwoRunsToOneOutputLeaveOneWholeFile) {
   ASSERT_GE(feed_b, 0);
   constexpr std::size_t piece = 64;
   for (std::size_t at = 0; at < std::max(a.size(), b.size()); at += piece) {
-    if (at < a.size()) write_all(feed_a, bytes(a.begin() + at, a.begin() + std::min(at + piece, a.size())));
-    if (at < b.size()) write_all(feed_b, bytes(b.begin() + at, b.begin() + std::min(at + piece, b.size())));
+    if (at < a.size()) {
+      ASSERT_TRUE(write_all(feed_a, bytes(a.begin() + at, a.begin() + std::min(at + piece, a.size()))));
+    }
+    if (at < b.size()) {
+      ASSERT_TRUE(write_all(feed_b, bytes(b.begin() + at, b.begin() + std::min(at + piece, b.size()))));
+    }
   }
   close(feed_a);
   close(feed_b);
