@@ -45,9 +45,10 @@ void check_not_same_file(const std::string& input, const std::string& output) {
 
 files::safe_output open_output(const std::string& name, bool overwrite) {
   if (name != "-") return files::safe_output(name, overwrite ? files::existing_file::replace : files::existing_file::keep);
+  const std::string standard_output = "standard output";
   if (isatty(STDOUT_FILENO))
-    throw conversion_error("will not write binary data to a terminal (redirect it or give -o)", "standard output");
-  return files::safe_output(stdout);
+    throw conversion_error("will not write binary data to a terminal (redirect it or give -o)", standard_output);
+  return files::safe_output(stdout, standard_output);
 }
 
 }  // namespace zovik::command

@@ -52,7 +52,7 @@ safe_output::safe_output(const std::string& name, existing_file rule) : name_(na
   create_temporary(existing_ ? mode_while_written(*existing_) : new_file_mode);
 }
 
-safe_output::safe_output(std::FILE* held) : stream_(held), held_(true) {}
+safe_output::safe_output(std::FILE* held, const std::string& name) : name_(name), stream_(held), held_(true) {}
 
 safe_output::~safe_output() { discard(); }
 

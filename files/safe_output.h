@@ -32,8 +32,8 @@ class safe_output {
   // refused now and is never replaced, not even by one that appears
   // meanwhile. Throws file_error.
   safe_output(const std::string& name, existing_file rule);
-  // Writes to `held`, which stays open.
-  explicit safe_output(std::FILE* held);
+  // Writes to `held`, which stays open; errors call it `name`.
+  safe_output(std::FILE* held, const std::string& name);
   ~safe_output();  // discards an output that was never committed
   safe_output(const safe_output&) = delete;
   safe_output& operator=(const safe_output&) = delete;

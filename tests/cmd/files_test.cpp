@@ -56,6 +56,23 @@ TEST_F(command_test, AnExistingOutputIsRefusedWithoutForceAndReplacedWithIt) {
   EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "a.zk7", "b.zk7", "store"}));
 }
 
+// A write that fails is reported under the output's name, whether the
+// output is written directly (standard output, a device behind a link)
+// or not, and nothing is left behind.
+TEST_F(command_test, AFailedWriteIsReportedUnderTheOutputsName) {
+  put("a.wav", tone_file(2000));
+  ASSERT_EQ(zovik({"encode", "-q", "a.wav"}).status, 0);
+  std::filesystem::create_symlink("/dev/full", dir() / "full.wav");
+  const run_result piped = shell("$ZOVIK decode -q -o - a.zk7 >/dev/full");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "zovik: standard output: write failed: No space left on device\n");
+  const run_result linked = zovik({"decode", "-q", "-f", "-o", "full.wav", "a.zk7"});
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.err, "zovik: full.wav: write failed: No space left on device\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir() / "full.wav"));
+  EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "a.zk7", "full.wav"}));
+}
+
 TEST_F(command_test, OutputsGoWhereTheOptionsSay) {
   std::filesystem::create_directory(dir() / "in");
   std::filesystem::create_directory(dir() / "out");
