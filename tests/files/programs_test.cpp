@@ -43,6 +43,7 @@ std::vector<std::string> zovik402_decoding(const std::string& zk7, const std::st
 // The historical programs' one failure for an output they cannot have.
 std::string zovik402_refusal(const std::string& link) { return "Error opening output file: " + link + "\n"; }
 
+#ifdef ZOVIK_COMMAND_BUILT
 std::vector<std::string> zovik_decoding(const std::string& zk7, const std::string& wav) {
   return {"decode", "-q", "-f", "-o", wav, zk7};
 }
@@ -51,6 +52,7 @@ std::string zovik_refusal(const std::string& link) {
          ": a symbolic link in a shared sticky directory, owned by neither you nor the directory's owner: not "
          "followed\n";
 }
+#endif
 
 const program_kind kinds[] = {
     {"zovik402", zovik402_decoding, zovik402_refusal},
