@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "cmd/conversion_error.h"
+#include "cmd/jobs.h"
 
 namespace zovik::command {
 
 encoded_output::encoded_output(const std::string& name, bool overwrite)
-    : name_(name), out_(name, overwrite), file_(out_.stream()) {
+    : name_(name), out_(open_output(name, overwrite)), file_(out_.stream()) {
   if (!out_.seekable()) {
     spool_.reset(std::tmpfile());
     if (!spool_) fail_with_errno("cannot make a temporary file", errno);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "cmd/command_line.h"
-#include "cmd/interrupt_cleanup.h"
 #include "cmd/job_pool.h"
 #include "cmd/jobs.h"
 #include "cmd/output_names.h"
 #include "cmd/reporter.h"
+#include "files/interrupt_cleanup.h"
 
 namespace zovik::command {
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   int status = 0;
   const std::optional<settings> how = parse_command_line(argc, argv, &status);
   if (!how) return status;
-  install_interrupt_cleanup();
+  zovik::files::install_interrupt_cleanup();
   if (how->what == action::info || how->what == action::test) return inspect_all(*how);
   return convert_all(*how);
 }

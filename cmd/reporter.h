@@ -22,7 +22,6 @@ class reporter {
 
   // "zovik: FILE: REASON".
   void error(const std::string& file, const std::string& reason);
-  bool shows_progress() const { return show_progress_; }
 
   // A line for one file; `total` samples when known, `rate` samples per
   // second of sound. Returns its number for the calls below.
