@@ -95,8 +95,9 @@ TEST_F(command_test, AFileSizeLimitIsAFailedWriteWithNoTemporaryLeft) {
 
 // With standard input and error closed, the first files opened take
 // descriptors 0 and 2, and a bad stream's message would be written into
-// whichever output then holds descriptor 2: good and bad streams in turn
-// over two jobs give that every chance to happen.
+// whichever output then holds descriptor 2. Which one does depends on the
+// order in which the two jobs open their files; good and bad streams in
+// turn give it every chance (without the /dev/null, 9 runs in 10 failed).
 TEST_F(command_test, ClosedStandardStreamsLeaveOtherOutputsUntouched) {
   std::vector<std::string> args{"decode", "-q", "-j", "2"};
   std::set<std::string> expected_files;
