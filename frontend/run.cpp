@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -19,6 +18,7 @@
 #include "codec/stream_header.h"
 #include "files/file_error.h"
 #include "files/interrupt_cleanup.h"
+#include "files/process_start.h"
 #include "files/safe_output.h"
 #include "files/same_file.h"
 #include "frontend/args.h"
@@ -185,17 +185,10 @@ bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_fi
   return outcome.status == codec_status::ok;
 }
 
-// Readies the process for its files. Descriptors 0 to 2 that the caller left
-// closed are opened on /dev/null: otherwise the files opened later would take
-// their numbers, and the progress text printed on standard output would land
-// in the output file. A write beyond the file size limit is made to fail like
-// any other write, and so be reported, rather than to end the process.
+// Readies the process for its files, and for an interrupt that must not
+// leave a temporary file behind.
 void prepare_process() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);  // takes the lowest free number
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  files::prepare_process();
   files::install_interrupt_cleanup();
 }
 
