@@ -3,7 +3,8 @@
 
 The layers, lowest first: common; transform, wave and coding (side by side,
 each seeing only common); codec; lib, the C interface; frontend, the two historical programs, and cmd,
-the zovik command, side by side on lib, neither seeing the other. A file may include
+the zovik command, side by side on lib, neither seeing the other; testing, the
+references and helpers of the tests, which no layer of the product sees. A file may include
 its own layer's headers and those of the layers it is built on, nothing else.
 Usage: check_layers.py SOURCE_ROOT
 """
@@ -20,6 +21,8 @@ ALLOWED = {
     "lib": {"common", "transform", "wave", "coding", "codec", "lib"},
     "frontend": {"common", "transform", "wave", "coding", "codec", "lib", "frontend"},
     "cmd": {"common", "transform", "wave", "coding", "codec", "lib", "cmd"},
+    # The tests' references and helpers: on the codec, and under nothing.
+    "testing": {"common", "transform", "wave", "coding", "codec", "testing"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^/"]+)/[^"]*"', re.MULTILINE)
 
