@@ -54,7 +54,9 @@ string(CONCAT CPACK_COMPONENT_LIB_DESCRIPTION
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libzovik-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzovik1 (= ${zovik_debian_version})")
+if(lib IN_LIST zovik_components)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzovik1 (= ${zovik_debian_version})")
+endif()
 string(CONCAT CPACK_COMPONENT_DEV_DESCRIPTION
   "lossy compressor for 8-bit mono sound - development files\n" "${zovik_about}"
   "\nThis package holds the header zovik.h, the static library, zovik.pc for\n"
