@@ -29,7 +29,10 @@ install(TARGETS ${zovik_libraries} EXPORT zovik_targets
 install(FILES ${PROJECT_SOURCE_DIR}/lib/zovik.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
 # zovik.pc finds its prefix from where it lies, so the same file serves an
-# install under /usr/local and the Debian package under /usr.
+# install under /usr/local and the Debian package under /usr. It names the
+# licence in a comment: pkg-config has no field for one. Without the shared
+# library, the static one's runtime libraries are among the plain ones, as
+# `pkg-config --libs` then has to give them.
 if(TARGET zovik_shared)
   set(zovik_pc_libs "-L\${libdir} -lzovik")
   set(zovik_pc_libs_private "-lstdc++ -lm")
