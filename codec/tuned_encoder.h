@@ -51,19 +51,6 @@ class prediction_listener {
   virtual void predicted(const std::uint8_t* samples, std::size_t count) = 0;
 };
 
-// A listener that keeps every predicted sample, for callers that compare
-// the prediction with a decoding or measure it against the input.
-class prediction_collector final : public prediction_listener {
- public:
-  void predicted(const std::uint8_t* samples, std::size_t count) override {
-    samples_.insert(samples_.end(), samples, samples + count);
-  }
-  const std::vector<std::uint8_t>& samples() const { return samples_; }
-
- private:
-  std::vector<std::uint8_t> samples_;
-};
-
 class tuned_encoder {
  public:
   static constexpr std::uint32_t unknown_length = 0xffffffffu;

@@ -5,8 +5,9 @@ The layers, lowest first: common; transform, wave and coding (side by side,
 each seeing only common); codec; lib, the C interface, and beside it files, what
 the programs do to files, which sees only common; frontend, the two historical
 programs, on the codec's layers and files, and cmd, the zovik command, on lib and
-files, side by side, neither seeing the other. A file may include its own layer's
-headers and those of the layers it is built on, nothing else.
+files, side by side, neither seeing the other; testing, the references and
+helpers of the tests, which no layer of the product sees. A file may include its
+own layer's headers and those of the layers it is built on, nothing else.
 Usage: check_layers.py SOURCE_ROOT
 """
 import pathlib
@@ -23,6 +24,8 @@ ALLOWED = {
     "files": {"common", "files"},
     "frontend": {"common", "transform", "wave", "coding", "codec", "files", "frontend"},
     "cmd": {"common", "lib", "files", "cmd"},
+    # The tests' references and helpers: on the codec, and under nothing.
+    "testing": {"common", "transform", "wave", "coding", "codec", "testing"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^/"]+)/[^"]*"', re.MULTILINE)
 
