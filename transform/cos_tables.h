@@ -32,7 +32,7 @@ class direct_cos_table {
   // Builds the table for n = 1 to 256 in one allocation from `memory`, which
   // must outlive the table. Without memory, or for any other n, the table
   // is empty: ok() is false and nothing is held.
-  direct_cos_table(int n, table_memory& memory);
+  direct_cos_table(int n, const table_memory& memory);
   ~direct_cos_table();
   direct_cos_table(const direct_cos_table&) = delete;
   direct_cos_table& operator=(const direct_cos_table&) = delete;
@@ -52,10 +52,11 @@ class direct_cos_table {
 
  private:
   void fill();
+  void put(int j, int k, fixed value);
 
   int n_;
   std::size_t stride_;
-  table_memory& memory_;
+  const table_memory& memory_;
   std::int16_t* rows16_ = nullptr;
   std::int16_t* columns16_ = nullptr;
 };
