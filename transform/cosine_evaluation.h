@@ -10,8 +10,9 @@
 // wherever they are made.
 //
 // Everything here is constexpr: the fast transforms' table is made while
-// compiling, the direct transforms' at run time through cosine.h, whose
-// definitions are built without floating-point contraction. Code outside
+// compiling, the direct transforms' at run time through cosine.h. A file
+// that includes this header must be built without floating-point
+// contraction, as transform/ is (double_double.h says why); code outside
 // transform/ uses cosine.h.
 #pragma once
 
