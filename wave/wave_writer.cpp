@@ -20,7 +20,9 @@ constexpr std::uint32_t bits_to_bytes_rounded(std::uint32_t bits) {
   return bits / 8 + (bits % 8 >= 4 ? 1 : 0);
 }
 
-void fill_header(std::uint8_t* out, const wavh& header) {
+}  // namespace
+
+void fill_wave_header(const wavh& header, std::uint8_t* out) {
   // Products of the 32-bit fields wrap modulo 2^32, as the format's own
   // 32-bit length fields do.
   const std::uint32_t data_length =
@@ -44,12 +46,10 @@ void fill_header(std::uint8_t* out, const wavh& header) {
   put_u32le(out + 40, data_length);
 }
 
-}  // namespace
-
 std::int16_t writewavh(byte_sink& sink, const wavh& header) {
   if (!wave_format_supported(header.channels, header.bits_per_sample)) return wav_bad_record;
   std::uint8_t bytes[wave_header_size];
-  fill_header(bytes, header);
+  fill_wave_header(header, bytes);
   return sink.write(bytes, wave_header_size) ? 1 : 0;
 }
 
