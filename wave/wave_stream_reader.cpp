@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/le_bytes.h"
+#include "wave/fmt_chunk.h"
 
 namespace zovik {
 
@@ -10,21 +11,8 @@ namespace {
 
 constexpr std::size_t preamble_size = 12;
 constexpr std::size_t chunk_header_size = 8;
-constexpr std::uint16_t tag_pcm = 1;
-constexpr std::uint16_t tag_float = 3;
-constexpr std::uint16_t tag_extensible = 0xFFFE;
-constexpr std::uint32_t plain_fmt_size = 16;
-constexpr std::uint32_t extensible_fmt_size = 40;
 // Enough of any fmt chunk; the rest of a longer one is skipped.
 constexpr std::uint32_t longest_fmt_kept = 64;
-// Offsets inside the fmt body.
-constexpr std::size_t fmt_tag = 0;
-constexpr std::size_t fmt_channels = 2;
-constexpr std::size_t fmt_rate = 4;
-constexpr std::size_t fmt_bits = 14;
-// The sub-format GUID of the extensible format starts with the tag it
-// stands for.
-constexpr std::size_t fmt_sub_format = 24;
 // Both values stand for a length the writer did not know.
 constexpr std::uint32_t length_unknown_zero = 0;
 constexpr std::uint32_t length_unknown_all_ones = 0xFFFFFFFFu;
@@ -47,18 +35,19 @@ std::optional<stored_encoding> float_encoding(unsigned bits) {
 
 // Reads the fields of a fmt body of `size` (16 at least) bytes into `format`.
 wave_refusal parse_fmt(const std::uint8_t* body, std::size_t size, wave_stream_format& format) {
-  std::uint16_t tag = get_u16le(body + fmt_tag);
+  std::uint16_t tag = get_u16le(body + fmt_format_tag);
   format.channels = get_u16le(body + fmt_channels);
-  format.sample_rate = get_u32le(body + fmt_rate);
-  format.bits_per_sample = get_u16le(body + fmt_bits);
-  if (tag == tag_extensible) {
-    if (size < extensible_fmt_size) return wave_refusal::bad_fmt;
+  format.sample_rate = get_u32le(body + fmt_sample_rate);
+  format.bits_per_sample = get_u16le(body + fmt_bits_per_sample);
+  if (tag == format_tag_extensible) {
+    if (size < fmt_extensible_size) return wave_refusal::bad_fmt;
     tag = get_u16le(body + fmt_sub_format);
   }
-  if (tag != tag_pcm && tag != tag_float) return wave_refusal::other_encoding;
+  if (tag != format_tag_pcm && tag != format_tag_float) return wave_refusal::other_encoding;
   if (format.channels == 0) return wave_refusal::bad_fmt;
-  const auto encoding = tag == tag_pcm ? pcm_encoding(format.bits_per_sample) : float_encoding(format.bits_per_sample);
-  if (!encoding) return tag == tag_pcm ? wave_refusal::pcm_size : wave_refusal::float_size;
+  const bool pcm = tag == format_tag_pcm;
+  const auto encoding = pcm ? pcm_encoding(format.bits_per_sample) : float_encoding(format.bits_per_sample);
+  if (!encoding) return pcm ? wave_refusal::pcm_size : wave_refusal::float_size;
   format.encoding = *encoding;
   return wave_refusal::none;
 }
@@ -96,7 +85,7 @@ wave_refusal wave_stream_reader::read_chunks() {
 }
 
 wave_refusal wave_stream_reader::take_fmt(std::uint32_t size) {
-  if (size < plain_fmt_size) return wave_refusal::bad_fmt;
+  if (size < fmt_plain_size) return wave_refusal::bad_fmt;
   std::uint8_t body[longest_fmt_kept];
   const std::uint32_t kept = std::min(size, longest_fmt_kept);
   if (!take(body, kept) || !skip(size - kept)) return wave_refusal::cut_chunk;

@@ -1,13 +1,12 @@
 #include "wave/wave_writer.h"
 
 #include "common/le_bytes.h"
+#include "wave/fmt_chunk.h"
 
 namespace zovik {
 
 namespace {
 
-constexpr std::uint32_t fmt_length_pcm = 16;
-constexpr std::uint16_t format_tag_pcm = 1;
 // Everything of the header behind the RIFF length field, the data excluded.
 constexpr std::uint32_t riff_overhead = wave_header_size - 8;
 
@@ -35,7 +34,7 @@ void fill_wave_header(const wavh& header, std::uint8_t* out) {
   put_u32le(out + 4, data_length + riff_overhead);
   put_tag(out + 8, "WAVE");
   put_tag(out + 12, "fmt ");
-  put_u32le(out + 16, fmt_length_pcm);
+  put_u32le(out + 16, fmt_plain_size);
   put_u16le(out + 20, format_tag_pcm);
   put_u16le(out + 22, header.channels);
   put_u32le(out + 24, header.sample_rate);

@@ -5,6 +5,16 @@
 
 namespace zovik::testing {
 
+std::vector<std::int64_t> with_low_bits(const std::vector<int>& samples, unsigned extra_bits) {
+  std::vector<std::int64_t> wide;
+  std::uint32_t noise = 99;
+  for (int s : samples) {
+    noise = noise * 1664525u + 1013904223u;
+    wide.push_back(std::int64_t{s} * (std::int64_t{1} << extra_bits) + (noise >> (32 - extra_bits)));
+  }
+  return wide;
+}
+
 std::vector<int> test_signal(std::size_t count, int amplitude) {
   std::vector<int> samples;
   std::uint32_t noise = 12345;

@@ -14,6 +14,10 @@
 
 namespace zovik::testing {
 
+// The 16-bit samples as wider integers whose top 16 bits they are, with
+// arbitrary bits below: those are what the reduction throws away.
+std::vector<std::int64_t> with_low_bits(const std::vector<int>& samples, unsigned extra_bits);
+
 // A deterministic signal of `count` 16-bit samples: two tones and some noise.
 std::vector<int> test_signal(std::size_t count, int amplitude = 20000);
 

@@ -33,17 +33,6 @@ struct layout_case {
   buffer samples;
 };
 
-// Arbitrary low bits under 16-bit samples.
-std::vector<std::int64_t> widened(const std::vector<int>& signal, unsigned extra_bits) {
-  std::vector<std::int64_t> wide;
-  std::uint32_t noise = 7;
-  for (int s : signal) {
-    noise = noise * 1664525u + 1013904223u;
-    wide.push_back(std::int64_t{s} * (std::int64_t{1} << extra_bits) + (noise >> (32 - extra_bits)));
-  }
-  return wide;
-}
-
 template <typename T>
 bytes stored(const std::vector<T>& values) {
   bytes out(values.size() * sizeof(T));
@@ -84,7 +73,7 @@ std::vector<layout_case> cases() {
   words12.layout.bits = 12;
   all.push_back(words12);
   for (unsigned bits : {24u, 32u}) {
-    const std::vector<std::int64_t> wide = widened(signal, bits - 16);
+    const std::vector<std::int64_t> wide = with_low_bits(signal, bits - 16);
     std::vector<std::int32_t> top;
     for (std::int64_t v : wide) top.push_back(static_cast<std::int32_t>(v * (std::int64_t{1} << (32 - bits))));
     for (bool extensible : {false, true}) {
