@@ -70,7 +70,6 @@ void fold(const void* frames, std::size_t count, unsigned channels, std::uint8_t
 
 template <typename Levels>
 void fold_levels(const void* frames, std::size_t count, unsigned channels, float* levels) {
-  constexpr std::int32_t byte_midpoint = 128;
   constexpr std::int32_t byte_to_word = 256;
   for (std::size_t i = 0; i < count; ++i) {
     const std::int32_t average = frame_average<Levels>(frames, i * channels, channels);

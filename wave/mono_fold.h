@@ -18,8 +18,11 @@
 
 namespace zovik {
 
+// The midpoint of an unsigned byte sample: silence.
+inline constexpr std::int32_t byte_midpoint = 128;
+
 // The reduction of one signed 16-bit word.
-constexpr std::uint8_t word_to_byte(std::int32_t word) { return static_cast<std::uint8_t>(word / 256 + 128); }
+constexpr std::uint8_t word_to_byte(std::int32_t word) { return static_cast<std::uint8_t>(word / 256 + byte_midpoint); }
 
 // A level on the 16-bit scale (a float sample times 32768, a processed
 // level) as a word: rounded down and clipped to -32768..32767; NaN is 0.

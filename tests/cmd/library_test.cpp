@@ -134,7 +134,7 @@ struct trickle {
 long read_trickle(void* user, unsigned char* into, size_t capacity) {
   auto& source = *static_cast<trickle*>(user);
   const std::size_t n = std::min({capacity, 1 + source.reads++ % 13, source.content.size() - source.at});
-  std::memcpy(into, source.content.data() + source.at, n);
+  if (n > 0) std::memcpy(into, source.content.data() + source.at, n);
   source.at += n;
   return static_cast<long>(n);
 }

@@ -48,7 +48,7 @@ long read_piped(void* user, unsigned char* into, size_t capacity) {
   if (source.at >= source.fail_at) return -1;
   std::size_t n = std::min({capacity, source.piece, source.content.size() - source.at});
   n = std::min(n, source.fail_at - source.at);
-  std::memcpy(into, source.content.data() + source.at, n);
+  if (n > 0) std::memcpy(into, source.content.data() + source.at, n);
   source.at += n;
   return static_cast<long>(n);
 }
