@@ -35,7 +35,7 @@ std::uint32_t u24_shifted(const std::uint8_t* at) {
 void unpack_samples(stored_encoding encoding, const std::uint8_t* bytes, std::size_t count, void* samples) {
   switch (encoding) {
     case stored_encoding::unsigned8:
-      std::memcpy(samples, bytes, count);
+      if (count > 0) std::memcpy(samples, bytes, count);  // an empty buffer may have no address
       break;
     case stored_encoding::signed16:
       for (std::size_t i = 0; i < count; ++i) put(samples, i, static_cast<std::int16_t>(get_u16le(bytes + 2 * i)));

@@ -1,6 +1,7 @@
 #include "wave/wave_stream_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/le_bytes.h"
 #include "wave/fmt_chunk.h"
@@ -120,16 +121,31 @@ bool wave_stream_reader::skip(std::uint64_t count) {
 }
 
 std::size_t wave_stream_reader::read(void* samples, std::size_t count) {
+  const std::size_t unpacked_frame = format_.channels * sample_size(unpacked_format(format_.encoding));
+  auto* into = static_cast<std::uint8_t*>(samples);
+  std::size_t given = 0;
+  while (given < count && !ended_) {
+    const std::size_t frames = read_piece(into + given * unpacked_frame, count - given);
+    given += frames;
+  }
+  return given;
+}
+
+// Reads whole frames through a buffer of a bounded size (one frame at
+// least, however many channels it holds), so that a large request needs no
+// large buffer.
+std::size_t wave_stream_reader::read_piece(std::uint8_t* into, std::size_t count) {
+  constexpr std::size_t piece_bytes = 1 << 16;
   const std::size_t frame = format_.frame_size();
-  if (ended_ || count == 0) return 0;
-  std::uint64_t wanted = std::uint64_t{count} * frame;
-  if (remaining_ && *remaining_ < wanted) wanted = *remaining_ - *remaining_ % frame;
-  stored_.resize(static_cast<std::size_t>(wanted));
-  const std::size_t got = take_up_to(stored_.data(), stored_.size());
+  const std::size_t frames = std::min(count, std::max<std::size_t>(1, piece_bytes / frame));
+  std::size_t wanted = frames * frame;
+  if (remaining_ && *remaining_ < wanted) wanted = static_cast<std::size_t>(*remaining_ - *remaining_ % frame);
+  stored_.resize(wanted);
+  const std::size_t got = take_up_to(stored_.data(), wanted);
   if (remaining_) *remaining_ -= got;
   if (got < wanted || wanted == 0) ended_ = true;
   const std::size_t whole = got / frame;
-  unpack_samples(format_.encoding, stored_.data(), whole * format_.channels, samples);
+  unpack_samples(format_.encoding, stored_.data(), whole * format_.channels, into);
   return whole;
 }
 

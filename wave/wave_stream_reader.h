@@ -58,7 +58,7 @@ class wave_stream_reader {
   // samples. Fewer than asked means the end: the end of the data chunk, of
   // the stream or a failed read (failed() tells). A frame cut short there is
   // dropped, and every later call gives 0. Throws std::bad_alloc when its
-  // buffer cannot grow.
+  // buffer (64 KiB, or one frame when that is larger) cannot be had.
   std::size_t read(void* samples, std::size_t count);
 
   bool failed() const { return source_.failed(); }
@@ -71,6 +71,7 @@ class wave_stream_reader {
   bool take(std::uint8_t* into, std::size_t count) { return take_up_to(into, count) == count; }
   bool skip(std::uint64_t count);
   void skip_pad();
+  std::size_t read_piece(std::uint8_t* into, std::size_t count);
 
   byte_source& source_;
   wave_stream_format format_;

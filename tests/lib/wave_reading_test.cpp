@@ -184,6 +184,21 @@ TEST(WaveReading, ReadingStopsAtTheEndOfTheDataChunk) {
   EXPECT_EQ(piped_samples(wave, 1), layout.data);
 }
 
+// Found by the fuzzer: a data chunk shorter than one frame holds no sample,
+// and reading it gives none, before and after its end.
+TEST(WaveReading, ADataChunkShorterThanAFrameGivesNoSamples) {
+  wave_layout layout;
+  layout.bits = 8;
+  layout.channels = 2;
+  layout.data = bytes{200};
+  layout.after = {chunk("LIST", bytes(6, 'x'))};
+  const bytes wave = wave_file(layout);
+  zovik_wave_info info{};
+  EXPECT_EQ(api_wave_samples(wave, &info), bytes{});
+  EXPECT_EQ(info.samples, 0u);
+  EXPECT_EQ(piped_samples(wave, 1), bytes{});
+}
+
 // A data length of 0 or 0xFFFFFFFF is read to the end; the data's odd
 // length leaves a frame cut short, which is dropped; odd chunks before the
 // data are padded, or not, as writers do it.
