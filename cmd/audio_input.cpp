@@ -1,13 +1,23 @@
 #include "cmd/audio_input.h"
 
-#include <cstring>
 #include <vector>
 
 #include "cmd/input_stream.h"
 #include "cmd/sndfile_input.h"
 #include "cmd/wave_input.h"
+#include "lib/zovik.h"
 
 namespace zovik::command {
+
+std::size_t sample_bytes(int sample_format) {
+  switch (sample_format) {
+    case ZOVIK_SAMPLE_S16: return sizeof(std::int16_t);
+    case ZOVIK_SAMPLE_S32: return sizeof(std::int32_t);
+    case ZOVIK_SAMPLE_FLOAT: return sizeof(float);
+    case ZOVIK_SAMPLE_DOUBLE: return sizeof(double);
+    default: return sizeof(std::uint8_t);
+  }
+}
 
 std::unique_ptr<audio_input> open_audio_input(const std::string& name) {
   auto stream = std::make_unique<input_stream>(name);
@@ -15,11 +25,7 @@ std::unique_ptr<audio_input> open_audio_input(const std::string& name) {
   // the input is a pipe.
   std::vector<std::uint8_t> consumed;
   stream->record_into(&consumed);
-  std::uint8_t preamble[12];
-  const std::size_t got = stream->read(preamble, sizeof preamble);
-  if (got == sizeof preamble && std::memcmp(preamble, "RIFF", 4) == 0 && std::memcmp(preamble + 8, "WAVE", 4) == 0) {
-    if (auto wave = open_wave_input(stream)) return wave;
-  }
+  if (auto wave = open_wave_input(stream)) return wave;
   stream->record_into(nullptr);
   return open_sndfile_input(std::move(stream), consumed);
 }

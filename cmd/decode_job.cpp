@@ -2,7 +2,6 @@
 // header, as the two programs write it.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cmd/conversion_error.h"
@@ -13,38 +12,6 @@
 namespace zovik::command {
 
 namespace {
-
-constexpr std::size_t wave_header_size = 44;
-
-void put_u16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32(std::uint8_t* at, std::uint32_t value) {
-  put_u16(at, value);
-  put_u16(at + 2, value >> 16);
-}
-
-// One channel of 8 bits: the byte rate is the sample rate, a frame is one
-// byte, and the data length is the sample count. The RIFF length wraps as
-// the programs' 32-bit arithmetic wraps it.
-void wave_header(const zovik_info& info, std::uint8_t* header) {
-  constexpr std::uint32_t fmt_size = 16;
-  constexpr std::uint32_t riff_overhead = 36;
-  std::memcpy(header, "RIFF", 4);
-  put_u32(header + 4, info.samples + riff_overhead);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put_u32(header + 16, fmt_size);
-  put_u16(header + 20, 1);  // PCM
-  put_u16(header + 22, 1);  // channels
-  put_u32(header + 24, info.sample_rate);
-  put_u32(header + 28, info.sample_rate);
-  put_u16(header + 32, 1);  // block align
-  put_u16(header + 34, 8);  // bits per sample
-  std::memcpy(header + 36, "data", 4);
-  put_u32(header + 40, info.samples);
-}
 
 struct wave_sink {
   std::FILE* file;
@@ -88,8 +55,9 @@ void decode(const std::string& input, const std::string& output, const settings&
   if (output != "-") check_not_same_file(input, output);
 
   files::safe_output out = open_output(output, how.overwrite);
-  std::uint8_t header[wave_header_size];
-  wave_header(info, header);
+  unsigned char header[ZOVIK_WAVE_HEADER_SIZE];
+  if (const int status = zovik_wave_header(info.sample_rate, info.samples, header); status != ZOVIK_OK)
+    throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));
   if (std::fwrite(header, 1, sizeof header, out.stream()) != sizeof header) fail_with_errno("write failed", errno, output);
   wave_sink sink{out.stream()};
   decoder_handle decoder(sink);

@@ -1,5 +1,6 @@
-// Encoding one file: read, fold to mono, optionally scale and resample,
-// reduce to 8 bits, and code through a libzovik encoder.
+// Encoding one file: read, convert to codec samples through libzovik (or
+// fold to mono levels, scale and resample, and convert those), and code
+// through a libzovik encoder.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -10,7 +11,6 @@
 #include "cmd/conversion_error.h"
 #include "cmd/encoded_output.h"
 #include "cmd/jobs.h"
-#include "cmd/mono_folding.h"
 #include "cmd/resampler.h"
 #include "lib/zovik.h"
 
@@ -23,6 +23,10 @@ namespace {
 constexpr std::size_t levels_per_piece = 16384;
 constexpr std::uint32_t highest_stored_rate = 65535;
 constexpr double full_scale = 32767.0;
+// The resampler and the gain work on the 16-bit scale, libzovik's levels on
+// a scale of 1; the factor between them is a power of two, so moving
+// between them is exact.
+constexpr double word_scale = 32768.0;
 
 class encoder_handle {
  public:
@@ -75,25 +79,41 @@ std::size_t frames_per_piece(const audio_format& format) {
   return std::max<std::size_t>(1, levels_per_piece / format.channels);
 }
 
+// Room for a piece of frames in the input's sample form.
+std::vector<unsigned char> frame_buffer(const audio_format& format) {
+  return std::vector<unsigned char>(frames_per_piece(format) * format.channels * sample_bytes(format.sample_format));
+}
+
+void check_conversion(int status) {
+  if (status != ZOVIK_OK) throw conversion_error(std::string("cannot convert: ") + zovik_strerror(status));
+}
+
+// Each frame's level on the 16-bit scale.
+void fold_to_levels(const audio_format& format, const std::vector<unsigned char>& frames, std::size_t count,
+                    std::vector<float>& mono) {
+  mono.resize(count);
+  check_conversion(zovik_convert_levels(frames.data(), count, format.channels, format.sample_format, mono.data()));
+  for (float& level : mono) level *= static_cast<float>(word_scale);
+}
+
 double normalizing_gain(audio_input& input) {
   if (!input.can_rewind())
     throw conversion_error("--normalize reads the input twice, which a pipe cannot give (save it to a file first)");
   const audio_format& format = input.format();
-  const std::size_t frames = frames_per_piece(format);
-  std::vector<std::int32_t> levels(frames * format.channels);
-  std::vector<float> mono(frames);
+  std::vector<unsigned char> frames = frame_buffer(format);
+  std::vector<float> mono;
   double peak = 0;
-  for (std::size_t got; (got = input.read(levels.data(), frames)) > 0;) {
-    fold_to_levels(levels.data(), got, format.channels, format.kind, mono.data());
+  for (std::size_t got; (got = input.read(frames.data(), frames_per_piece(format))) > 0;) {
+    fold_to_levels(format, frames, got, mono);
     for (std::size_t i = 0; i < got; ++i) peak = std::max(peak, std::fabs(static_cast<double>(mono[i])));
   }
   input.rewind();
   return peak > 0 ? full_scale / peak : 1.0;
 }
 
-// From frames of levels to 8-bit mono samples, handed on in pieces of at
-// most a piece of input or of the resampler's output. Without scaling or
-// resampling, frames are folded straight to bytes, exactly as zovik402
+// From frames to 8-bit mono samples, handed on in pieces of at most a piece
+// of input or of the resampler's output. Without scaling or resampling,
+// frames are converted straight to codec samples, exactly as zovik402
 // reduces them; otherwise they pass through floating point first.
 class sample_path {
  public:
@@ -104,17 +124,16 @@ class sample_path {
     if (rate != format.sample_rate) converter_ = std::make_unique<resampler>(format.sample_rate, rate);
   }
 
-  void take(const std::int32_t* levels, std::size_t frames) {
+  void take(const std::vector<unsigned char>& frames, std::size_t count) {
     if (exact_) {
-      samples_.resize(frames);
-      fold_to_bytes(levels, frames, format_.channels, format_.kind, samples_.data());
+      samples_.resize(count);
+      check_conversion(zovik_convert(frames.data(), count, format_.channels, format_.sample_format, samples_.data()));
       deliver_(samples_);
       return;
     }
-    mono_.resize(frames);
-    fold_to_levels(levels, frames, format_.channels, format_.kind, mono_.data());
-    if (!converter_) return reduce(mono_.data(), frames);
-    converter_->process(mono_.data(), frames, [this](const float* made, std::size_t count) { reduce(made, count); });
+    fold_to_levels(format_, frames, count, mono_);
+    if (!converter_) return reduce(mono_.data(), count);
+    converter_->process(mono_.data(), count, [this](const float* made, std::size_t n) { reduce(made, n); });
   }
 
   // What a resampler still holds at the end.
@@ -123,9 +142,13 @@ class sample_path {
   }
 
  private:
+  // Processed levels go back to a scale of 1 as doubles, which carry the
+  // scaled level exactly, for the reduction of one channel of doubles.
   void reduce(const float* levels, std::size_t count) {
+    scaled_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) scaled_[i] = levels[i] * gain_ / word_scale;
     samples_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) samples_[i] = level_to_byte(levels[i] * gain_);
+    check_conversion(zovik_convert(scaled_.data(), count, 1, ZOVIK_SAMPLE_DOUBLE, samples_.data()));
     deliver_(samples_);
   }
 
@@ -135,6 +158,7 @@ class sample_path {
   const sample_sink deliver_;
   std::unique_ptr<resampler> converter_;
   std::vector<float> mono_;
+  std::vector<double> scaled_;
   std::vector<std::uint8_t> samples_;
 };
 
@@ -157,12 +181,12 @@ void encode(const std::string& input, const std::string& output, const settings&
   encoder_handle encoder(rate, how, expected_samples(format, rate != format.sample_rate), out);
   sample_path path(format, gain, rate, [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });
   const std::size_t frames = frames_per_piece(format);
-  std::vector<std::int32_t> levels(frames * format.channels);
+  std::vector<unsigned char> piece = frame_buffer(format);
   const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
   std::uint64_t frames_read = 0;
   try {
-    for (std::size_t got; (got = source->read(levels.data(), frames)) > 0;) {
-      path.take(levels.data(), got);
+    for (std::size_t got; (got = source->read(piece.data(), frames)) > 0;) {
+      path.take(piece, got);
       frames_read += got;
       report.update_line(line, frames_read);
     }

@@ -39,16 +39,12 @@ input_stream::~input_stream() {
 
 bool input_stream::fill() {
   if (ended_) return false;
-  // Put-back bytes sit at the front; move what is left there before filling.
-  if (at_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
-    end_ -= at_;
-    at_ = 0;
-  }
+  // Only called once the buffer is used up.
+  at_ = end_ = 0;
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
     if (got > 0) {
-      end_ += static_cast<std::size_t>(got);
+      end_ = static_cast<std::size_t>(got);
       return true;
     }
     if (got == 0) {
@@ -71,41 +67,6 @@ std::size_t input_stream::read(std::uint8_t* into, std::size_t count) {
   position_ += given;
   if (record_ != nullptr) record_->insert(record_->end(), into, into + given);
   return given;
-}
-
-bool input_stream::skip(std::uint64_t count) {
-  if (record_ != nullptr) {
-    std::uint8_t scratch[4096];
-    while (count > 0) {
-      const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof scratch));
-      if (read(scratch, wanted) < wanted) return false;
-      count -= wanted;
-    }
-    return true;
-  }
-  while (count > 0) {
-    if (at_ == end_ && !fill()) return false;
-    const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - at_));
-    at_ += taken;
-    count -= taken;
-    position_ += taken;
-  }
-  return true;
-}
-
-void input_stream::unread(const std::uint8_t* bytes, std::size_t count) {
-  if (record_ != nullptr) record_->resize(record_->size() - count);
-  if (count > at_) {
-    // Make room at the front: the put-back bytes are only ever a few.
-    const std::size_t room = count - at_;
-    if (end_ + room > buffer_.size()) buffer_.resize(end_ + room);
-    std::memmove(buffer_.data() + count, buffer_.data() + at_, end_ - at_);
-    end_ = end_ - at_ + count;
-    at_ = count;
-  }
-  at_ -= count;
-  std::memcpy(buffer_.data() + at_, bytes, count);
-  position_ -= count;
 }
 
 void input_stream::rewind() {

@@ -1,6 +1,5 @@
 // An input file or standard input, read in order through a buffer of its
-// own. A few bytes can be put back (for looking ahead at a chunk header),
-// and the stream can say whether it can be read again from the start.
+// own; the stream can say whether it can be read again from the start.
 #pragma once
 
 #include <cstddef>
@@ -23,20 +22,16 @@ class input_stream {
   // Reads up to `count` bytes, fewer only at the end of the input. Throws on
   // a read error.
   std::size_t read(std::uint8_t* into, std::size_t count);
-  // Skips `count` bytes; false when the input ended first.
-  bool skip(std::uint64_t count);
-  // Puts `count` bytes back in front of what is still to be read.
-  void unread(const std::uint8_t* bytes, std::size_t count);
 
   // A regular file: its size is known and it can be read again.
   bool is_regular() const { return size_.has_value(); }
   std::optional<std::uint64_t> size() const { return size_; }
-  // Bytes handed out so far (put-back bytes not counted).
+  // Bytes handed out so far.
   std::uint64_t position() const { return position_; }
   // Back to the first byte of a regular file.
   void rewind();
   int descriptor() const { return fd_; }
-  // While a record is set, every byte read or skipped is appended to it, so
+  // While a record is set, every byte read is appended to it, so
   // that a pipe's first bytes can be handed on to another reader.
   void record_into(std::vector<std::uint8_t>* record) { record_ = record; }
 

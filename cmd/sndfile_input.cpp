@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "cmd/conversion_error.h"
-#include "cmd/mono_folding.h"
 #include "cmd/spool_file.h"
+#include "lib/zovik.h"
 
 namespace zovik::command {
 
@@ -88,8 +88,12 @@ class sndfile_input : public audio_input {
     }
     format_.sample_rate = static_cast<std::uint32_t>(info.samplerate);
     format_.channels = static_cast<unsigned>(info.channels);
-    float_ = is_float_format(info.format);
-    format_.kind = is_byte_format(info.format) ? level_kind::bytes : level_kind::words;
+    // Integers arrive in the top bits of an int, which is the library's
+    // 32-bit form; bytes are made bytes again so that they average as bytes.
+    if (is_float_format(info.format))
+      format_.sample_format = ZOVIK_SAMPLE_FLOAT;
+    else
+      format_.sample_format = is_byte_format(info.format) ? ZOVIK_SAMPLE_U8 : ZOVIK_SAMPLE_S32;
     if (info.frames >= 0 && info.frames != SF_COUNT_MAX) format_.frames = static_cast<std::uint64_t>(info.frames);
     seekable_ = info.seekable != 0;
   }
@@ -98,21 +102,21 @@ class sndfile_input : public audio_input {
   sndfile_input(const sndfile_input&) = delete;
   sndfile_input& operator=(const sndfile_input&) = delete;
 
-  std::size_t read(std::int32_t* levels, std::size_t frames) override {
-    const std::size_t count = frames * format_.channels;
+  std::size_t read(void* samples, std::size_t frames) override {
+    const auto wanted = static_cast<sf_count_t>(frames);
     sf_count_t got = 0;
-    if (float_) {
-      floats_.resize(count);
-      got = sf_readf_float(file_, floats_.data(), static_cast<sf_count_t>(frames));
-      for (std::size_t i = 0; i < static_cast<std::size_t>(got) * format_.channels; ++i)
-        levels[i] = level_to_word(double{floats_[i]} * 32768.0);
+    if (format_.sample_format == ZOVIK_SAMPLE_FLOAT) {
+      got = sf_readf_float(file_, static_cast<float*>(samples), wanted);
+    } else if (format_.sample_format == ZOVIK_SAMPLE_S32) {
+      got = sf_readf_int(file_, static_cast<int*>(samples), wanted);
     } else {
-      got = sf_readf_int(file_, levels, static_cast<sf_count_t>(frames));
-      // libsndfile puts every integer sample in the top bits of an int.
-      const int shift = format_.kind == level_kind::bytes ? 24 : 16;
-      const std::int32_t offset = format_.kind == level_kind::bytes ? 128 : 0;
+      ints_.resize(frames * format_.channels);
+      got = sf_readf_int(file_, ints_.data(), wanted);
+      auto* bytes = static_cast<std::uint8_t*>(samples);
+      constexpr int byte_shift = 24;
+      constexpr int byte_midpoint = 128;
       for (std::size_t i = 0; i < static_cast<std::size_t>(got) * format_.channels; ++i)
-        levels[i] = (levels[i] >> shift) + offset;
+        bytes[i] = static_cast<std::uint8_t>((ints_[i] >> byte_shift) + byte_midpoint);
     }
     if (got < static_cast<sf_count_t>(frames) && sf_error(file_) != SF_ERR_NO_ERROR)
       throw conversion_error(std::string("read failed: ") + sf_strerror(file_));
@@ -139,9 +143,8 @@ class sndfile_input : public audio_input {
   std::unique_ptr<input_stream> stream_;
   std::FILE* spooled_ = nullptr;
   SNDFILE* file_ = nullptr;
-  bool float_ = false;
   bool seekable_ = false;
-  std::vector<float> floats_;
+  std::vector<int> ints_;
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Drives the C interface with arbitrary bytes cut at arbitrary points: a
 // decoder fed the pieces must write exactly what the one-call decoder writes
 // for the whole, with the same status, and zovik_check must agree with both;
-// the same bytes read as a WAVE file must encode alike in pieces and whole.
+// the same bytes read as a WAVE file must encode alike in pieces and whole,
+// and read alike from memory and in pieces from a callback.
 //
 // Input: 4 bytes that seed the piece sizes, then the stream.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -23,7 +25,10 @@ int append(void* user, const unsigned char* bytes, size_t count) {
   return 0;
 }
 
-bool is_known_status(int status) { return status <= 0 && status >= ZOVIK_ERR_TOO_LONG; }
+// A status the library names has a text of its own.
+bool is_known_status(int status) {
+  return status <= 0 && std::strcmp(zovik_strerror(status), zovik_strerror(-1000)) != 0;
+}
 
 // Piece sizes from 1 to 300 bytes (or samples), drawn from the seed.
 class pieces {
@@ -100,6 +105,44 @@ void check_encoding(const byte_vector& wave, std::uint32_t seed) {
   zovik_free(samples);
 }
 
+// A WAVE file handed over in the seed's pieces, as a pipe would.
+struct piped_wave {
+  const byte_vector& bytes;
+  pieces split;
+  std::size_t at = 0;
+};
+
+long read_piped(void* user, unsigned char* into, size_t capacity) {
+  auto& source = *static_cast<piped_wave*>(user);
+  const std::size_t n = std::min(capacity, source.split.next(source.bytes.size() - source.at));
+  std::copy(source.bytes.begin() + static_cast<std::ptrdiff_t>(source.at),
+            source.bytes.begin() + static_cast<std::ptrdiff_t>(source.at + n), into);
+  source.at += n;
+  return static_cast<long>(n);
+}
+
+// Read in order in pieces, a WAVE file gives what it gives from memory.
+void check_wave_in_pieces(const byte_vector& wave, std::uint32_t seed) {
+  unsigned char* whole = nullptr;
+  size_t count = 0;
+  const int whole_status = zovik_wave_read_all(wave.data(), wave.size(), &whole, &count, nullptr);
+  fuzz::expect(whole_status == ZOVIK_OK || (whole == nullptr && count == 0), "a refusal leaves no buffer");
+  piped_wave source{wave, pieces(seed)};
+  int status = ZOVIK_OK;
+  zovik_wave_reader* reader = zovik_wave_open(read_piped, nullptr, &source, nullptr, &status);
+  fuzz::expect(status == whole_status, "the same status in pieces");
+  byte_vector read;
+  pieces asks(seed + 1);
+  unsigned char piece[300];
+  for (size_t got = 1; reader && got > 0;) {
+    fuzz::expect(zovik_wave_read(reader, piece, asks.next(sizeof piece), &got) == ZOVIK_OK, "pieces read");
+    read.insert(read.end(), piece, piece + got);
+  }
+  zovik_wave_close(reader);
+  fuzz::expect(std::equal(read.begin(), read.end(), whole, whole + count), "the same samples in pieces");
+  zovik_free(whole);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              std::uint32_t{data[3]} << 24;
   byte_vector stream(data + 4, data + size);
   check_encoding(stream, seed);
+  check_wave_in_pieces(stream, seed);
   // The decoders write as many samples as the header declares, up to
   // 2^32 - 1: all but the low 12 bits of the count are cleared so that one
   // run writes at most 4095.

@@ -33,7 +33,15 @@ const char* zovik_strerror(int status) {
     case ZOVIK_ERR_SHORT_HEADER: return "stream shorter than a .zk7 header";
     case ZOVIK_ERR_NOT_ZK7: return "not a .zk7 stream";
     case ZOVIK_ERR_BAD_WINDOW: return "window size in the header outside 1 to 256";
-    case ZOVIK_ERR_BAD_WAVE: return "not a WAVE file of a supported kind";
+    case ZOVIK_ERR_BAD_WAVE: return "not a RIFF WAVE file";
+    case ZOVIK_ERR_WAVE_NO_FMT: return "the WAVE file has no fmt chunk";
+    case ZOVIK_ERR_WAVE_DATA_FIRST: return "the data chunk comes before the fmt chunk";
+    case ZOVIK_ERR_WAVE_NO_DATA: return "the WAVE file has no data chunk";
+    case ZOVIK_ERR_WAVE_CUT: return "the WAVE file ends inside a chunk before its data";
+    case ZOVIK_ERR_WAVE_BAD_FMT: return "the fmt chunk is too short for its format or declares no channels";
+    case ZOVIK_ERR_WAVE_ENCODING: return "the WAVE file holds neither PCM nor float samples";
+    case ZOVIK_ERR_WAVE_PCM_SIZE: return "PCM samples of a size outside 1 to 32 bits";
+    case ZOVIK_ERR_WAVE_FLOAT_SIZE: return "float samples of a size other than 32 or 64 bits";
     case ZOVIK_ERR_READ: return "read failed";
     case ZOVIK_ERR_WRITE: return "write failed";
     case ZOVIK_ERR_FINISHED: return "already finished";

@@ -44,13 +44,13 @@ extern "C" {
 /* ---- Version ----------------------------------------------------------- */
 
 #define ZOVIK_VERSION_MAJOR 4
-#define ZOVIK_VERSION_MINOR 1
+#define ZOVIK_VERSION_MINOR 2
 #define ZOVIK_VERSION_PATCH 0
-#define ZOVIK_VERSION_STRING "4.1.0"
+#define ZOVIK_VERSION_STRING "4.2.0"
 /* One number that grows with every release: major * 10000 + minor * 100 + patch. */
 #define ZOVIK_VERSION_NUMBER (ZOVIK_VERSION_MAJOR * 10000 + ZOVIK_VERSION_MINOR * 100 + ZOVIK_VERSION_PATCH)
 
-/* The version of the library actually linked, as "4.1.0". */
+/* The version of the library actually linked, as "4.2.0". */
 ZOVIK_API const char *zovik_version(void);
 
 /* ---- Status codes ------------------------------------------------------ */
@@ -62,11 +62,24 @@ enum {
   ZOVIK_ERR_SHORT_HEADER = -3,  /* fewer than ZOVIK_HEADER_SIZE bytes where a .zk7 header was expected */
   ZOVIK_ERR_NOT_ZK7 = -4,       /* the header lacks the .zk7 signature */
   ZOVIK_ERR_BAD_WINDOW = -5,    /* the header's window size is 0 or above 256 */
-  ZOVIK_ERR_BAD_WAVE = -6,      /* not a WAVE file of a kind the library reads */
+  ZOVIK_ERR_BAD_WAVE = -6,      /* not a RIFF WAVE file (the other refusals of the WAVE reader follow below) */
   ZOVIK_ERR_READ = -7,          /* a read callback reported a failure */
   ZOVIK_ERR_WRITE = -8,         /* a write callback reported a failure */
   ZOVIK_ERR_FINISHED = -9,      /* the handle was finished already */
   ZOVIK_ERR_TOO_LONG = -10      /* more than 4,294,967,295 samples for one stream */
+};
+
+/* Why the WAVE reader refuses a stream, besides ZOVIK_ERR_BAD_WAVE and
+ * ZOVIK_ERR_READ (since 4.2.0; before, all of them were ZOVIK_ERR_BAD_WAVE). */
+enum {
+  ZOVIK_ERR_WAVE_NO_FMT = -11,     /* the stream ends before any fmt chunk */
+  ZOVIK_ERR_WAVE_DATA_FIRST = -12, /* the data chunk comes before the fmt chunk */
+  ZOVIK_ERR_WAVE_NO_DATA = -13,    /* the stream ends behind the fmt chunk without a data chunk */
+  ZOVIK_ERR_WAVE_CUT = -14,        /* the stream ends inside a chunk before the data */
+  ZOVIK_ERR_WAVE_BAD_FMT = -15,    /* a fmt chunk too short for its format, or of 0 channels */
+  ZOVIK_ERR_WAVE_ENCODING = -16,   /* neither PCM nor float samples (a compressed format, say) */
+  ZOVIK_ERR_WAVE_PCM_SIZE = -17,   /* PCM samples outside 1 to 32 bits */
+  ZOVIK_ERR_WAVE_FLOAT_SIZE = -18  /* float samples neither 32 nor 64 bits wide */
 };
 
 /* A short English sentence for a status ("success" for ZOVIK_OK, a text
@@ -225,40 +238,117 @@ ZOVIK_API int zovik_decode_stream(zovik_read_fn read, void *read_user, zovik_wri
 ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char **samples, size_t *count,
                            zovik_info *info);
 
+/* ---- Converting samples (since 4.2.0) ------------------------------------ */
+
+/* How the codec's 8-bit mono samples come from other audio, exactly as the
+ * zovik command makes them (zovik encode on a WAVE file of these samples
+ * codes what zovik_encode codes for the converted buffer). Every sample is
+ * first a level: a byte for ZOVIK_SAMPLE_U8, else a signed 16-bit word (the
+ * int16 itself; the top 16 bits of an int32, i.e. the value shifted right by
+ * 16 rounding down; a float or double times 32768, rounded down and clipped
+ * to -32768..32767, NaN being 0). The levels of a frame are averaged, their
+ * sum divided by the channel count truncating toward zero. A byte average is
+ * the sample; a word average w gives w / 256 + 128, again truncating toward
+ * zero, so that -255..255 all give 128 (the historical programs' rule for
+ * 16-bit and stereo files, which the plain (w >> 8) + 128 is not).
+ * Frames are independent of each other: a stream may be converted in pieces
+ * of whole frames. */
+
+/* The forms of the caller's interleaved frames: arrays of these C types, in
+ * the host's byte order. */
+#define ZOVIK_SAMPLE_U8 1     /* uint8_t, 128 the midpoint */
+#define ZOVIK_SAMPLE_S16 2    /* int16_t */
+#define ZOVIK_SAMPLE_S32 3    /* int32_t, full scale at 2^31: 24-bit samples belong in its top 24 bits */
+#define ZOVIK_SAMPLE_FLOAT 4  /* float, full scale at 1.0 */
+#define ZOVIK_SAMPLE_DOUBLE 5 /* double, full scale at 1.0 */
+
+/* One codec sample per frame: `frame_count` frames of `channels` (1 or
+ * more) interleaved samples in `format` at `frames` give `frame_count`
+ * samples at `samples`. ZOVIK_ERR_ARGUMENT for a null pointer with frames to
+ * convert, 0 channels or an unknown format; nothing is written then. */
+ZOVIK_API int zovik_convert(const void *frames, size_t frame_count, unsigned channels, int format,
+                            unsigned char *samples);
+
+/* The mono levels that zovik_convert reduces, before the reduction, for a
+ * program that processes them (scales, resamples) first: each frame's
+ * average level on the 16-bit scale (a byte average b as (b - 128) * 256)
+ * divided by 32768, so -1.0 to 32767/32768; exact in a float. A level x is
+ * then made a codec sample as zovik_convert makes the double x. Arguments
+ * as for zovik_convert. */
+ZOVIK_API int zovik_convert_levels(const void *frames, size_t frame_count, unsigned channels, int format,
+                                   float *levels);
+
 /* ---- Reading WAVE files -------------------------------------------------- */
 
-/* RIFF WAVE files as the zovik402 program reads them: PCM, 1 or 2 channels,
- * 1 to 16 bits, the data chunk directly behind the fmt chunk. Stereo is
- * folded to mono and wider samples are reduced to 8 bits. Like the program,
- * the reader goes on behind the data chunk to the end of the file; the
- * header's count (zovik_wave_info.samples) says where the data ends, and a
- * file cut short gives fewer. zovik402 e codes everything read with the
- * header count as expected_samples. */
+/* RIFF WAVE files as the zovik command reads them, strictly in order, so a
+ * pipe serves as well as a file: chunks of any kind before and after the
+ * data (LIST, fact, ...) are skipped, a data length of 0 or 0xFFFFFFFF (left
+ * by a writer that could not seek back) means "to the end of the stream",
+ * and the samples may be PCM of 1 to 32 bits or 32- and 64-bit float, plain
+ * or in the extensible format, in any number of channels. Reading stops at
+ * the end of the data chunk. Since 4.2.0; before, the reader took only what
+ * the zovik402 program takes and read on behind the data chunk as that
+ * program does (which zovik402 e codes as samples). Samples of 1 to 8 bits
+ * are read as whole bytes, 9 to 16 as whole words, wider integers by their
+ * top 16 bits, all reduced as zovik_convert reduces them. */
 
 typedef struct zovik_wave_info {
-  unsigned sample_rate;
+  unsigned sample_rate;     /* as the fmt chunk says, 0 included */
   unsigned channels;
-  unsigned bits_per_sample;
-  uint32_t samples; /* frames the header declares */
+  unsigned bits_per_sample; /* as the fmt chunk says */
+  uint32_t samples;         /* frames the data chunk declares, or ZOVIK_UNKNOWN_LENGTH when read to the end */
 } zovik_wave_info;
+
+/* The 44 bytes of a canonical WAVE header. */
+#define ZOVIK_WAVE_HEADER_SIZE 44
 
 typedef struct zovik_wave_reader zovik_wave_reader;
 
-/* Reads the header through `read`, and `seek` when the header points back
- * to an earlier byte; `seek` may be null for a source read in order, such
- * as a pipe. */
+/* Reads the header through `read` up to the first sample frame, and not a
+ * byte further. `seek` is not used (since 4.2.0) and may be null. On failure
+ * returns null, sets *error (when not null) to the refusal and *info (when
+ * not null) to zeros, except for ZOVIK_ERR_WAVE_PCM_SIZE and
+ * ZOVIK_ERR_WAVE_FLOAT_SIZE, where *info gives the rate, channels and bits
+ * of the fmt chunk refused (its samples 0). ZOVIK_ERR_WAVE_ENCODING tells a
+ * WAVE file for another reader; the bytes read so far are what the read
+ * callback delivered. */
 ZOVIK_API zovik_wave_reader *zovik_wave_open(zovik_read_fn read, zovik_seek_fn seek, void *user,
                                              zovik_wave_info *info, int *error);
 
-/* Up to `capacity` 8-bit mono samples into `samples`; *got receives how many
- * (0 at the end of the declared data or of the file). */
+/* Up to `capacity` codec samples (8-bit mono, one per frame) into
+ * `samples`; *got receives how many: 0 at the end of the data chunk or of
+ * the stream, when a frame cut short there is dropped. A read callback that
+ * fails ends the data: the call that finds nothing more returns
+ * ZOVIK_ERR_READ. On any failure *got is 0. */
 ZOVIK_API int zovik_wave_read(zovik_wave_reader *reader, unsigned char *samples, size_t capacity, size_t *got);
+
+/* The form zovik_wave_read_frames gives the frames in (since 4.2.0):
+ * ZOVIK_SAMPLE_U8 for 1 to 8 bits, ZOVIK_SAMPLE_S16 for 9 to 16,
+ * ZOVIK_SAMPLE_S32 for 17 to 32 (24-bit samples in the top bits),
+ * ZOVIK_SAMPLE_FLOAT and ZOVIK_SAMPLE_DOUBLE for float; 0 for null. */
+ZOVIK_API int zovik_wave_sample_format(const zovik_wave_reader *reader);
+
+/* Up to `capacity` whole frames, their samples interleaved, into `frames`
+ * (room for capacity * channels samples of zovik_wave_sample_format's
+ * type), as the file holds them, for zovik_convert or zovik_convert_levels;
+ * *got receives how many, as for zovik_wave_read (since 4.2.0). */
+ZOVIK_API int zovik_wave_read_frames(zovik_wave_reader *reader, void *frames, size_t capacity, size_t *got);
 
 ZOVIK_API void zovik_wave_close(zovik_wave_reader *reader);
 
-/* One call: the 8-bit mono samples of a whole WAVE file in memory. */
+/* One call: the codec samples of a whole WAVE file in memory, in a new
+ * buffer (*samples, *count) released with zovik_free; when the data length
+ * was left unknown, info->samples is the count read. On failure *samples is
+ * null, *count 0 and *info (when not null) as zovik_wave_open leaves it. */
 ZOVIK_API int zovik_wave_read_all(const unsigned char *wave, size_t size, unsigned char **samples, size_t *count,
                                   zovik_wave_info *info);
+
+/* The canonical 44-byte header of an 8-bit mono PCM WAVE file of `samples`
+ * samples at `sample_rate` Hz, as zovik402 d and zovik decode write it in
+ * front of the decoded samples (since 4.2.0). Every rate a .zk7 header can
+ * hold is taken, 0 included: a decoded file says what its stream says. */
+ZOVIK_API int zovik_wave_header(unsigned sample_rate, uint32_t samples,
+                                unsigned char header[ZOVIK_WAVE_HEADER_SIZE]);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include "wave/wave_reader.h"
 
 #include "common/le_bytes.h"
+#include "wave/fmt_chunk.h"
 
 namespace zovik {
 
@@ -11,14 +12,7 @@ constexpr std::size_t tag_size = 4;
 constexpr std::size_t length_size = 4;
 // The PCM fields of the fmt chunk; read whole even when the chunk claims
 // to be shorter, because they are needed either way.
-constexpr std::size_t fmt_body_size = 16;
-constexpr std::uint16_t format_tag_pcm = 1;
-
-// Offsets inside the fmt body.
-constexpr std::size_t fmt_format_tag = 0;
-constexpr std::size_t fmt_channels = 2;
-constexpr std::size_t fmt_sample_rate = 4;
-constexpr std::size_t fmt_bits_per_sample = 14;
+constexpr std::size_t fmt_body_size = fmt_plain_size;
 
 bool read_block(byte_source& source, std::uint8_t* into, std::size_t size) {
   return read_fully(source, into, size) == size;

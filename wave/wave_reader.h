@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/byte_stream.h"
+#include "wave/stored_samples.h"
 #include "wave/wavh.h"
 
 namespace zovik {
@@ -43,20 +44,23 @@ class wave_sample_reader {
   std::size_t read(std::uint8_t* samples, std::size_t count);
 
  private:
-  // Converts `frames` whole frames at `bytes` into as many values.
-  using frame_converter = void (*)(const std::uint8_t* bytes, std::size_t frames, std::uint8_t* values);
-
   // A multiple of every frame size (1, 2 and 4 bytes), so a full buffer never
   // ends inside a frame.
   static constexpr std::size_t buffer_size = 4096;
 
   std::size_t whole_frames_buffered() const { return (end_ - at_) / frame_size_; }
   bool refill();
+  // Reduces `frames` whole frames at the buffer's read position.
+  void convert(std::size_t frames, std::uint8_t* values);
 
   byte_source& source_;
   std::size_t frame_size_;
-  frame_converter convert_;
+  stored_encoding encoding_;
+  unsigned channels_;
   std::uint8_t buffer_[buffer_size];
+  // The buffer's samples in memory form: as many bytes, since a stored
+  // byte stays a byte and a stored word a word.
+  std::int16_t unpacked_[buffer_size / sizeof(std::int16_t)];
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;

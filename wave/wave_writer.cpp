@@ -1,13 +1,12 @@
 #include "wave/wave_writer.h"
 
 #include "common/le_bytes.h"
+#include "wave/fmt_chunk.h"
 
 namespace zovik {
 
 namespace {
 
-constexpr std::uint32_t fmt_length_pcm = 16;
-constexpr std::uint16_t format_tag_pcm = 1;
 // Everything of the header behind the RIFF length field, the data excluded.
 constexpr std::uint32_t riff_overhead = wave_header_size - 8;
 
@@ -20,7 +19,9 @@ constexpr std::uint32_t bits_to_bytes_rounded(std::uint32_t bits) {
   return bits / 8 + (bits % 8 >= 4 ? 1 : 0);
 }
 
-void fill_header(std::uint8_t* out, const wavh& header) {
+}  // namespace
+
+void fill_wave_header(const wavh& header, std::uint8_t* out) {
   // Products of the 32-bit fields wrap modulo 2^32, as the format's own
   // 32-bit length fields do.
   const std::uint32_t data_length =
@@ -33,7 +34,7 @@ void fill_header(std::uint8_t* out, const wavh& header) {
   put_u32le(out + 4, data_length + riff_overhead);
   put_tag(out + 8, "WAVE");
   put_tag(out + 12, "fmt ");
-  put_u32le(out + 16, fmt_length_pcm);
+  put_u32le(out + 16, fmt_plain_size);
   put_u16le(out + 20, format_tag_pcm);
   put_u16le(out + 22, header.channels);
   put_u32le(out + 24, header.sample_rate);
@@ -44,12 +45,10 @@ void fill_header(std::uint8_t* out, const wavh& header) {
   put_u32le(out + 40, data_length);
 }
 
-}  // namespace
-
 std::int16_t writewavh(byte_sink& sink, const wavh& header) {
   if (!wave_format_supported(header.channels, header.bits_per_sample)) return wav_bad_record;
   std::uint8_t bytes[wave_header_size];
-  fill_header(bytes, header);
+  fill_wave_header(header, bytes);
   return sink.write(bytes, wave_header_size) ? 1 : 0;
 }
 

@@ -20,8 +20,6 @@ inline constexpr unsigned wave_max_bits_per_sample = 16;
 // Samples up to this width take one unsigned byte; wider ones a signed
 // 16-bit little-endian word.
 inline constexpr unsigned wave_byte_sample_bits = 8;
-// The midpoint of an unsigned byte sample: silence.
-inline constexpr std::int16_t wave_byte_midpoint = 128;
 
 // Taken as unsigned so that both the 16-bit fields of a file and the 8-bit
 // fields of a wavh compare without narrowing first.

@@ -10,28 +10,13 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/wave_layout.h"
 
 namespace zovik::testing {
 
-// A RIFF WAVE file, laid out chunk by chunk.
-struct wave_layout {
-  std::uint16_t format_tag = 1;
-  unsigned channels = 1;
-  std::uint32_t rate = 8000;
-  unsigned bits = 16;
-  bool extensible = false;         // fmt chunk of 40 bytes, tag 0xFFFE, the tag in the GUID
-  bytes data;                      // the data chunk's bytes
-  std::vector<bytes> before;       // whole chunks (id, length, body) between fmt and data
-  std::vector<bytes> after;        // whole chunks behind the data
-  std::optional<std::uint32_t> data_length;  // written instead of the real length
-};
-bytes wave_file(const wave_layout& layout);
-
-// A chunk: four-letter id, little-endian length, body, pad byte when odd.
-bytes chunk(const std::string& id, const bytes& body);
-
-// Little-endian bytes of each sample in `bytes_each` bytes.
-bytes little_endian(const std::vector<std::int64_t>& samples, unsigned bytes_each);
+// The 16-bit samples as wider integers whose top 16 bits they are, with
+// arbitrary bits below: those are what the reduction throws away.
+std::vector<std::int64_t> with_low_bits(const std::vector<int>& samples, unsigned extra_bits);
 
 // A deterministic signal of `count` 16-bit samples: two tones and some noise.
 std::vector<int> test_signal(std::size_t count, int amplitude = 20000);

@@ -13,18 +13,6 @@ std::vector<std::int64_t> widened(const std::vector<int>& samples) {
   return std::vector<std::int64_t>(samples.begin(), samples.end());
 }
 
-// The 16-bit samples as wider integers whose top 16 bits they are, with
-// arbitrary bits below: those are what the reduction throws away.
-std::vector<std::int64_t> with_low_bits(const std::vector<int>& samples, unsigned extra_bits) {
-  std::vector<std::int64_t> wide;
-  std::uint32_t noise = 99;
-  for (int s : samples) {
-    noise = noise * 1664525u + 1013904223u;
-    wide.push_back(std::int64_t{s} * (std::int64_t{1} << extra_bits) + (noise >> (32 - extra_bits)));
-  }
-  return wide;
-}
-
 bytes floats(const std::vector<double>& values) {
   bytes out;
   for (double v : values) {

@@ -71,26 +71,19 @@ TEST(SameBytes, DamagedStreamsDecodeAsTheProgramDecodesThem) {
   }
 }
 
-// The programs read behind the data chunk and declare the header's count;
-// the encoder handle does the same with that count as the expected length.
-TEST(SameBytes, BytesBehindTheDataAreCodedUnderTheDeclaredCount) {
-  bytes wave = mono8(test_tone(1000));
+// zovik402 reads on behind the data chunk and codes what it finds there as
+// samples under the header's count; the library stops at the end of the
+// data, so it gives zovik402's stream for the file without those bytes.
+TEST(SameBytes, BytesBehindTheDataAreNotSamples) {
+  const bytes plain = mono8(test_tone(1000));
+  bytes wave = plain;
   wave.insert(wave.end(), 700, 0x90);  // not counted by the header
   zovik_wave_info info{};
   const bytes samples = api_wave_samples(wave, &info);
   ASSERT_EQ(info.samples, 1000u);
-  ASSERT_EQ(samples.size(), 1700u);
-  bytes out;
-  int status = 0;
-  zovik_encoder* encoder = zovik_encoder_create(info.sample_rate, 64, info.samples, append_to, &out, &status);
-  ASSERT_EQ(status, ZOVIK_OK);
-  EXPECT_EQ(zovik_encoder_feed(encoder, samples.data(), samples.size()), ZOVIK_OK);
-  unsigned char header[ZOVIK_HEADER_SIZE];
-  EXPECT_EQ(zovik_encoder_finish(encoder, header), ZOVIK_OK);
-  zovik_encoder_destroy(encoder);
-  EXPECT_EQ(out, program_encode(wave, 64));
-  // Everything fed was at least the declared count, so it stands.
-  EXPECT_TRUE(std::equal(header, header + ZOVIK_HEADER_SIZE, out.begin()));
+  EXPECT_EQ(samples, wave_samples(plain));
+  EXPECT_EQ(api_encode(samples, info.sample_rate, 64), program_encode(plain, 64));
+  EXPECT_NE(program_encode(wave, 64), program_encode(plain, 64)) << "zovik402 codes the bytes behind the data";
 }
 
 }  // namespace

@@ -18,7 +18,10 @@ long empty_read(void*, unsigned char*, size_t) { return 0; }
 TEST(Status, EveryCodeHasItsOwnText) {
   const int codes[] = {ZOVIK_OK,         ZOVIK_ERR_ARGUMENT,   ZOVIK_ERR_NO_MEMORY, ZOVIK_ERR_SHORT_HEADER,
                        ZOVIK_ERR_NOT_ZK7, ZOVIK_ERR_BAD_WINDOW, ZOVIK_ERR_BAD_WAVE,  ZOVIK_ERR_READ,
-                       ZOVIK_ERR_WRITE,   ZOVIK_ERR_FINISHED,   ZOVIK_ERR_TOO_LONG};
+                       ZOVIK_ERR_WRITE,   ZOVIK_ERR_FINISHED,   ZOVIK_ERR_TOO_LONG,
+                       ZOVIK_ERR_WAVE_NO_FMT, ZOVIK_ERR_WAVE_DATA_FIRST, ZOVIK_ERR_WAVE_NO_DATA,
+                       ZOVIK_ERR_WAVE_CUT, ZOVIK_ERR_WAVE_BAD_FMT, ZOVIK_ERR_WAVE_ENCODING,
+                       ZOVIK_ERR_WAVE_PCM_SIZE, ZOVIK_ERR_WAVE_FLOAT_SIZE};
   std::set<std::string> texts;
   for (int code : codes) texts.insert(zovik_strerror(code));
   EXPECT_EQ(texts.size(), std::size(codes));
@@ -116,17 +119,22 @@ TEST(Status, AFinishedHandleTakesNoMore) {
   EXPECT_EQ(out.size(), std::size_t{ZOVIK_HEADER_SIZE});  // no samples, no blocks
 }
 
-TEST(Status, WaveFilesTheProgramsRefuseAreRefused) {
+TEST(Status, WaveFilesTheLibraryCannotReadAreRefusedByWhatIsWrong) {
   bytes not_riff = mono8(test_tone(10));
   not_riff[0] = 'X';
   bytes float_format = mono8(test_tone(10));
-  float_format[20] = 3;  // format tag 3, IEEE float
+  float_format[20] = 3;  // format tag 3, IEEE float, of 8 bits
   const bytes empty = mono8({});
   const bytes cut_header(empty.begin(), empty.begin() + 20);
-  for (const bytes& wave : {not_riff, float_format, cut_header}) {
+  struct refused {
+    bytes wave;
+    int status;
+  };
+  for (const refused& r : {refused{not_riff, ZOVIK_ERR_BAD_WAVE}, refused{float_format, ZOVIK_ERR_WAVE_FLOAT_SIZE},
+                           refused{cut_header, ZOVIK_ERR_WAVE_CUT}}) {
     unsigned char* samples = nullptr;
     size_t count = 0;
-    EXPECT_EQ(zovik_wave_read_all(wave.data(), wave.size(), &samples, &count, nullptr), ZOVIK_ERR_BAD_WAVE);
+    EXPECT_EQ(zovik_wave_read_all(r.wave.data(), r.wave.size(), &samples, &count, nullptr), r.status);
   }
   unsigned char* samples = nullptr;
   size_t count = 0;

@@ -24,11 +24,12 @@ constexpr bool sanitized = false;
 #endif
 
 // The allocations a run makes from the start of main.
-unsigned long allocations_of(const std::vector<std::string>& args, const fs::path& cwd) {
+unsigned long allocations_of(const std::vector<std::string>& args, const fs::path& cwd,
+                             const std::string& program = program_path("zovik402")) {
   temp_dir scratch;
   child_conditions conditions;
   conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_ALLOC_COUNT=" + (scratch / "count").string()};
-  if (run_under(program_path("zovik402"), args, cwd, conditions).status != 0) return 0;
+  if (run_under(program, args, cwd, conditions).status != 0) return 0;
   std::ifstream count(scratch / "count");
   unsigned long n = 0;
   count >> n;
@@ -64,6 +65,22 @@ TEST(AllocationFailure, EachFailedAllocationEndsTheRunCleanly) {
       }
       EXPECT_EQ(files_in(dir.path()), before);
     }
+  }
+}
+
+// The WAVE functions of the library report a failed allocation as
+// ZOVIK_ERR_NO_MEMORY, whichever it is, and never abort.
+TEST(AllocationFailure, TheLibrarysWaveReaderReportsEachAsNoMemory) {
+  if (sanitized) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  temp_dir dir;
+  write_file(dir / "in.wav", pcm_wave(std::vector<int>(3000, -1234), 8000, 2, 16));
+  const unsigned long total = allocations_of({"in.wav"}, dir.path(), WAVE_API_PROBE_PATH);
+  ASSERT_GT(total, 0u);
+  for (unsigned long k = 1; k <= total; ++k) {
+    child_conditions conditions;
+    conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_FAIL_ALLOC=" + std::to_string(k)};
+    EXPECT_EQ(run_under(WAVE_API_PROBE_PATH, {"in.wav"}, dir.path(), conditions).status, 3)
+        << "allocation " << k << " of " << total;
   }
 }
 
