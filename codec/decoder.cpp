@@ -14,10 +14,7 @@ namespace {
 
 codec_status check_header(byte_source& in, stream_header& header) {
   if (!read_stream_header(in, header)) return codec_status::header_read_failed;
-  if (!has_zk7_magic(header)) return codec_status::not_zk7;
-  if (header.window_size > max_window_size) return codec_status::window_too_large;
-  if (header.window_size == 0) return codec_status::empty_window;
-  return codec_status::ok;
+  return check_stream_header(header);
 }
 
 }  // namespace

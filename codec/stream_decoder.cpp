@@ -43,9 +43,7 @@ std::size_t stream_decoder::take_header(const std::uint8_t* bytes, std::size_t c
 
 codec_status stream_decoder::start() {
   header_ = unpack(header_bytes_);
-  if (!has_zk7_magic(header_)) return codec_status::not_zk7;
-  if (header_.window_size > max_window_size) return codec_status::window_too_large;
-  if (header_.window_size == 0) return codec_status::empty_window;
+  if (const codec_status refusal = check_stream_header(header_); refusal != codec_status::ok) return refusal;
   reader_.reset(new (std::nothrow) bit_reader(fed_));
   coder_.reset(new (std::nothrow) block_decoder(header_.window_size, header_.sample_count));
   if (!reader_ || !coder_) return codec_status::no_memory;

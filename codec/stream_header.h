@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/codec_status.h"
 #include "common/byte_stream.h"
 #include "common/window.h"
 
@@ -29,6 +30,11 @@ stream_header_bytes pack(const stream_header& header);
 stream_header unpack(const stream_header_bytes& bytes);
 
 bool has_zk7_magic(const stream_header& header);
+
+// What a decoder makes of a header read whole: ok, not_zk7 for a wrong
+// signature, or window_too_large / empty_window for a window size it cannot
+// decode. The signature is judged first, as the historical decoder does.
+codec_status check_stream_header(const stream_header& header);
 
 // One 18-byte transfer each; false when it does not complete.
 bool write_stream_header(byte_sink& sink, const stream_header& header);

@@ -50,8 +50,8 @@ int zovik_read_info(const unsigned char* bytes, size_t size, zovik_info* info) {
   zovik::stream_header_bytes raw;
   std::memcpy(raw.data(), bytes, raw.size());
   const zovik::stream_header header = zovik::unpack(raw);
-  if (!zovik::has_zk7_magic(header)) return ZOVIK_ERR_NOT_ZK7;
-  if (header.window_size == 0 || header.window_size > zovik::max_window_size) return ZOVIK_ERR_BAD_WINDOW;
+  if (const zovik::codec_status refusal = zovik::check_stream_header(header); refusal != zovik::codec_status::ok)
+    return zovik::api_status(refusal);
   *info = {header.sample_rate, header.sample_count, header.window_size};
   return ZOVIK_OK;
 }

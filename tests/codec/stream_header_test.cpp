@@ -36,6 +36,31 @@ TEST(StreamHeader, EveryMagicByteCounts) {
   }
 }
 
+// The one check every decoder applies: the signature before the window size,
+// and of the window sizes exactly 1..256 decodable.
+TEST(StreamHeader, CheckJudgesTheSignatureFirstThenTheWindowSize) {
+  struct header_case {
+    bool good_magic;
+    std::uint16_t window_size;
+    codec_status expected;
+  };
+  const header_case cases[] = {{true, 1, codec_status::ok},
+                               {true, 256, codec_status::ok},
+                               {true, 257, codec_status::window_too_large},
+                               {true, 0xffff, codec_status::window_too_large},
+                               {true, 0, codec_status::empty_window},
+                               {false, 256, codec_status::not_zk7},
+                               {false, 0, codec_status::not_zk7},
+                               {false, 300, codec_status::not_zk7}};
+  for (const header_case& c : cases) {
+    stream_header header{};
+    header.magic = zk7_magic;
+    if (!c.good_magic) header.magic[5] = '8';
+    header.window_size = c.window_size;
+    EXPECT_EQ(check_stream_header(header), c.expected) << c.good_magic << " " << c.window_size;
+  }
+}
+
 TEST(StreamHeader, ReadingNeedsAllEighteenBytes) {
   stream_header header{};
   const testing::bytes short_bytes(17, 'K');
