@@ -1,6 +1,6 @@
 // Writing the tokens that are not plain literals: the end token, a run of
 // zeros and a large value. Every encoder of the format writes them the same
-// way; the decoder reads them in block_decoder.cpp.
+// way; the decoder reads them in token_reader.cpp.
 #pragma once
 
 #include <algorithm>
