@@ -84,7 +84,7 @@ void tuned_block_encoder::set_prices(double lambda) {
   priced_lambda_ = lambda;
   for (int b = 0; b < 3; ++b) {
     const code_entry* codebook = codebook_of(static_cast<band>(b));
-    for (int v = 0; v < escape_symbol; ++v) literal_price_[b][v] = lambda * codebook[v].length;
+    for (int v = 0; v < escape_symbol; ++v) literal_price_[b][v] = lambda * token_bits::literal(codebook, v);
   }
 }
 
@@ -123,7 +123,7 @@ void tuned_block_encoder::search_tokens(double lambda) {
     if (ahead) unchanged[i + 1] += next_cost(i, steps_of(running_[i]));
   }
   double run_price[run_values + 1];
-  for (int zeros = 1; zeros <= run_values; ++zeros) run_price[zeros] = lambda * run_codes[zeros - 1].length;
+  for (int zeros = 1; zeros <= run_values; ++zeros) run_price[zeros] = lambda * token_bits::run_code(zeros);
 
   cost_[n] = 0;
   for (int i = n - 1; i >= 0; --i) {
@@ -149,12 +149,12 @@ void tuned_block_encoder::search_tokens(double lambda) {
     token unchanged_token{token::value, 0, 0};
     double unchanged_cost = unchanged[i + 1] - unchanged[i] + value_price(i, 0) + cost_[i + 1];
     const double escape = lambda * costs_.escape_bits(i) - unchanged[i];
-    const double end_cost = escape + lambda + unchanged[n];
+    const double end_cost = escape + lambda * end_marker.length + unchanged[n];
     if (end_cost < unchanged_cost) {
       unchanged_cost = end_cost;
       unchanged_token = {token::end, 0, 0};
     }
-    const double run_start = escape + 2 * lambda;
+    const double run_start = escape + lambda * run_marker.length;
     const int longest = std::min(n - i, run_values);
     for (int zeros = 1; zeros <= longest; ++zeros) {
       const double cost = run_start + run_price[zeros] + unchanged[i + zeros] + cost_[i + zeros];
