@@ -422,12 +422,6 @@ bool tuned_encoder::out_of_memory() const {
 
 std::uint16_t tuned_encoder::window_size() const { return chosen_ ? header_.window_size : 0; }
 
-stream_header tuned_encoder::final_header() const {
-  stream_header header = header_;
-  if (fed_ < header.sample_count) header.sample_count = static_cast<std::uint32_t>(fed_);
-  return header;
-}
-
 std::uint64_t tuned_encoder::block_bits() const { return candidates_.empty() ? 0 : candidates_.front()->bits; }
 
 }  // namespace zovik

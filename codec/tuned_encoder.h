@@ -1,6 +1,6 @@
 // A .zk7 stream written by the tuned encoder (tuned_block_encoder.h) from
 // 8-bit samples handed over in pieces of any size: the same interface as
-// sample_encoder, with a trade-off between size and quality instead of the
+// the historical sample_encoder (stream_encoder.h), with a trade-off between size and quality instead of the
 // historical encoder's fixed choice. Every stream it writes decodes with
 // any decoder of the format.
 //
@@ -25,6 +25,7 @@
 
 #include "codec/block_encoder.h"
 #include "codec/decoder_model.h"
+#include "codec/stream_encoder.h"
 #include "codec/stream_header.h"
 #include "codec/tuned_block_encoder.h"
 #include "common/byte_stream.h"
@@ -64,9 +65,8 @@ class prediction_collector final : public prediction_listener {
   std::vector<std::uint8_t> samples_;
 };
 
-class tuned_encoder {
+class tuned_encoder final : public stream_encoder {
  public:
-  static constexpr std::uint32_t unknown_length = 0xffffffffu;
   // The window sizes tried when the caller leaves the choice open.
   static constexpr std::uint16_t candidate_sizes[] = {256, 224, 192, 160, 128};
   // How the choice narrows: once `samples` samples are coded, the `kept`
@@ -85,24 +85,20 @@ class tuned_encoder {
   // fixed.
   tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::uint32_t declared_samples, byte_sink& out,
                 prediction_listener* listener = nullptr);
-  ~tuned_encoder();
+  ~tuned_encoder() override;
 
-  // False when an encoder's tables could not be had: nothing may be coded.
-  bool ok() const { return ok_; }
+  bool ok() const override { return ok_; }
+  // The header waits for the window size: nothing goes out yet.
+  bool start() override { return true; }
+  void feed(const std::uint8_t* samples, std::size_t count) override;
+  bool finish() override;
 
-  // Codes `count` more samples.
-  void feed(const std::uint8_t* samples, std::size_t count);
-  // Codes what is held and flushes the last bits. False when a write failed.
-  bool finish();
-
-  bool failed() const;
+  bool failed() const override;
   // True when holding the look-ahead's bytes ran out of memory.
-  bool out_of_memory() const;
-  std::uint64_t samples_fed() const { return fed_; }
+  bool out_of_memory() const override;
+  std::uint64_t samples_fed() const override { return fed_; }
   // The window size in use, 0 while the choice is open.
   std::uint16_t window_size() const;
-  // The header with the length it ends up declaring.
-  stream_header final_header() const;
 
   // The bits of the blocks coded so far in the stream that goes out (or,
   // while the choice is open, in its best candidate so far).
@@ -110,6 +106,8 @@ class tuned_encoder {
 
  private:
   struct candidate;
+
+  stream_header declared_header() const override { return header_; }
 
   std::span<const std::uint16_t> sizes_to_try() const;
   void make_candidates();
