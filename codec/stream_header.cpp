@@ -52,11 +52,4 @@ bool write_stream_header(byte_sink& sink, const stream_header& header) {
   return sink.write(bytes.data(), bytes.size());
 }
 
-bool read_stream_header(byte_source& source, stream_header& header) {
-  stream_header_bytes bytes;
-  if (read_fully(source, bytes.data(), bytes.size()) != bytes.size()) return false;
-  header = unpack(bytes);
-  return true;
-}
-
 }  // namespace zovik

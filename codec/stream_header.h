@@ -36,9 +36,8 @@ bool has_zk7_magic(const stream_header& header);
 // decode. The signature is judged first, as the historical decoder does.
 codec_status check_stream_header(const stream_header& header);
 
-// One 18-byte transfer each; false when it does not complete.
+// One 18-byte transfer; false when it does not complete.
 bool write_stream_header(byte_sink& sink, const stream_header& header);
-bool read_stream_header(byte_source& source, stream_header& header);
 
 // Where the 32-bit little-endian sample count lies, for a writer that learns
 // the true count only once the blocks are written and puts it in place.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/decoder.h"
 #include "support/test_support.h"
 
 namespace zovik {
@@ -61,14 +62,18 @@ TEST(StreamHeader, CheckJudgesTheSignatureFirstThenTheWindowSize) {
   }
 }
 
+// 17 bytes are no header at all; 18 are one, judged on its signature.
 TEST(StreamHeader, ReadingNeedsAllEighteenBytes) {
-  stream_header header{};
   const testing::bytes short_bytes(17, 'K');
   memory_source short_source(short_bytes.data(), short_bytes.size());
-  EXPECT_FALSE(read_stream_header(short_source, header));
+  memory_sink short_out;
+  no_progress quiet;
+  EXPECT_EQ(decode(short_source, short_out, quiet).status, codec_status::header_read_failed);
   const testing::bytes full_bytes(18, 'K');
   memory_source full_source(full_bytes.data(), full_bytes.size());
-  EXPECT_TRUE(read_stream_header(full_source, header));
+  memory_sink full_out;
+  EXPECT_EQ(decode(full_source, full_out, quiet).status, codec_status::not_zk7);
+  EXPECT_TRUE(short_out.bytes().empty() && full_out.bytes().empty());
 }
 
 }  // namespace
