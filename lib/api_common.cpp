@@ -28,6 +28,7 @@ const char* zovik_version(void) { return ZOVIK_VERSION_STRING; }
 const char* zovik_strerror(int status) {
   switch (status) {
     case ZOVIK_OK: return "success";
+    case ZOVIK_ENDS_EARLY: return "stream ends before its last declared block";
     case ZOVIK_ERR_ARGUMENT: return "invalid argument";
     case ZOVIK_ERR_NO_MEMORY: return "out of memory";
     case ZOVIK_ERR_SHORT_HEADER: return "stream shorter than a .zk7 header";
@@ -45,6 +46,7 @@ const char* zovik_strerror(int status) {
 void zovik_free(void* memory) { std::free(memory); }
 
 int zovik_read_info(const unsigned char* bytes, size_t size, zovik_info* info) {
+  zovik::clear_output(info);
   if (!info || (!bytes && size > 0)) return ZOVIK_ERR_ARGUMENT;
   if (size < ZOVIK_HEADER_SIZE) return ZOVIK_ERR_SHORT_HEADER;
   zovik::stream_header_bytes raw;
@@ -57,6 +59,7 @@ int zovik_read_info(const unsigned char* bytes, size_t size, zovik_info* info) {
 }
 
 int zovik_check(const unsigned char* zk7, size_t size, uint64_t* blocks) {
+  if (blocks) *blocks = 0;
   if (!zk7 && size > 0) return ZOVIK_ERR_ARGUMENT;
   // Decoding is the one exact way to find where the blocks end.
   discard nowhere;
@@ -65,7 +68,7 @@ int zovik_check(const unsigned char* zk7, size_t size, uint64_t* blocks) {
   if (status == zovik::codec_status::ok) status = decoder.finish(nowhere);
   if (status != zovik::codec_status::ok) return zovik::api_status(status);
   if (blocks) *blocks = decoder.blocks_decoded();
-  return decoder.samples_decoded() == decoder.header().sample_count ? ZOVIK_OK : 1;
+  return decoder.samples_decoded() == decoder.header().sample_count ? ZOVIK_OK : ZOVIK_ENDS_EARLY;
 }
 
 }  // extern "C"

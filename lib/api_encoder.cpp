@@ -25,9 +25,8 @@ struct zovik_encoder {
 
 namespace {
 
-bool valid_settings(unsigned sample_rate, unsigned window_size) {
-  return sample_rate <= 0xffff && zovik::is_valid_window_size(window_size);
-}
+// The rates a header can store, 0 excepted: no sound has it.
+bool valid_rate(unsigned sample_rate) { return sample_rate >= 1 && sample_rate <= 0xffff; }
 
 // The samples fed so far may not go past what a header can declare.
 bool fits(const zovik_encoder& encoder, size_t more) {
@@ -81,6 +80,7 @@ int append(void* user, const unsigned char* bytes, size_t count) {
 // stream in a new buffer.
 template <typename Create>
 int encode_whole(const unsigned char* samples, size_t count, unsigned char** zk7, size_t* zk7_size, Create create) {
+  zovik::clear_output(zk7, zk7_size);
   if (!zk7 || !zk7_size || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (count > zovik::stream_encoder::unknown_length) return ZOVIK_ERR_TOO_LONG;
   growing_buffer buffer;
@@ -106,7 +106,7 @@ extern "C" {
 
 zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, uint32_t expected_samples,
                                     zovik_write_fn write, void* user, int* error) {
-  if (!write || !valid_settings(sample_rate, window_size)) {
+  if (!write || !valid_rate(sample_rate) || !zovik::is_valid_window_size(window_size)) {
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
@@ -120,7 +120,7 @@ zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuni
                                           zovik_write_fn write, void* user, int* error) {
   const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0};
   const bool valid_window = chosen.window_size == 0 || zovik::is_valid_window_size(chosen.window_size);
-  if (!write || sample_rate > 0xffff || !valid_window || !std::isfinite(chosen.lambda)) {
+  if (!write || !valid_rate(sample_rate) || !valid_window || !std::isfinite(chosen.lambda)) {
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
@@ -143,6 +143,7 @@ int zovik_encoder_feed(zovik_encoder* encoder, const unsigned char* samples, siz
 }
 
 int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEADER_SIZE]) {
+  if (header) std::memset(header, 0, ZOVIK_HEADER_SIZE);
   if (!encoder) return ZOVIK_ERR_ARGUMENT;
   if (encoder->finished) return ZOVIK_ERR_FINISHED;
   encoder->finished = true;
