@@ -190,11 +190,11 @@ int tuned_block_encoder::bits_of(int i, const token& t) const {
   return costs_.end_bits(i);
 }
 
-std::uint32_t tuned_block_encoder::follow(const token& first, changes& out) const {
+std::uint32_t tuned_block_encoder::changes_with_first(const token& first, changes& out) const {
   const int next = after(0, first);
   for (int k = 0; k < next; ++k) out[k] = 0;
   if (first.what == token::value) out[0] = first.change;
-  return static_cast<std::uint32_t>(bits_of(0, first)) + follow_from(next, out);
+  return static_cast<std::uint32_t>(bits_of(0, first)) + changes_from(next, out);
 }
 
 void tuned_block_encoder::write(const token& first, bit_writer& out) const {
@@ -246,7 +246,7 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   std::uint32_t bits[trials];
   changes change;
   firsts[0] = choice_[0];
-  bits[0] = follow(firsts[0], change);
+  bits[0] = changes_with_first(firsts[0], change);
   set_trial(0, change);
   int count = 1;
   // The best block that leaves the first coefficient as it is, when the
@@ -256,11 +256,11 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   if (firsts[0].what == token::value && firsts[0].change != 0) {
     unchanged_literal = unchanged_first_.what == token::value;
     firsts[count] = unchanged_first_;
-    bits[count] = follow(unchanged_first_, change);
+    bits[count] = changes_with_first(unchanged_first_, change);
     set_trial(count, change);
     ++count;
   }
-  const std::uint32_t tail_bits = follow_from(1, change);
+  const std::uint32_t tail_bits = changes_from(1, change);
   const std::int32_t centre =
       firsts[0].what == token::value ? firsts[0].change : nearest_change(wanted_[0]);
   for (int step = -first_reach; step <= first_reach; ++step) {
@@ -296,7 +296,7 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   return {bits[chosen], chosen_error};
 }
 
-std::uint32_t tuned_block_encoder::follow_from(int from, changes& out) const {
+std::uint32_t tuned_block_encoder::changes_from(int from, changes& out) const {
   std::uint32_t bits = 0;
   const int n = window_size();
   for (int i = from; i < n;) {
