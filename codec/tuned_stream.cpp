@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "codec/sample_mapping.h"
 
@@ -67,7 +68,8 @@ void tuned_stream::code_waiting(const std::uint8_t* next, std::size_t real, cons
 }
 
 void tuned_stream::release_predictions() {
-  if (listener_ && !predictions_.bytes().empty()) listener_->predicted(predictions_.bytes().data(), predictions_.bytes().size());
+  const std::vector<std::uint8_t>& held = predictions_.bytes();
+  if (listener_ && !held.empty()) listener_->predicted(held.data(), held.size());
   predictions_ = memory_sink();
   predictions_released_ = true;
 }

@@ -18,9 +18,9 @@ namespace {
 constexpr int longest_token = token_bits::longest_token();
 static_assert(longest_token <= bit_reader::max_ensured);
 static_assert(max_code_length <= longest_token);
-static_assert(std::max({token_bits::escape(low_codes), token_bits::escape(middle_codes), token_bits::escape(high_codes)}) +
-                  tail_bits <=
-              longest_token);
+constexpr int longest_escape =
+    std::max({token_bits::escape(low_codes), token_bits::escape(middle_codes), token_bits::escape(high_codes)});
+static_assert(longest_escape + tail_bits <= longest_token);
 static_assert(longest_token < 32);
 // The bands decode_block reads with decode_one_bit_zero_band.
 static_assert(middle_codes[zero_symbol].length == 1 && high_codes[zero_symbol].length == 1);
