@@ -9,7 +9,7 @@ namespace zovik {
 namespace {
 
 // The header's verdict, once the decoder has had the first bytes of the
-// file: short_header when the file holds fewer than a header.
+// file: header_read_failed when the file holds fewer than a header.
 codec_status take_header(byte_source& in, stream_decoder& decoder, byte_sink& out) {
   stream_header_bytes header;
   const std::size_t got = read_fully(in, header.data(), header.size());
