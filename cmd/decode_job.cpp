@@ -8,7 +8,6 @@
 #include "cmd/conversion_error.h"
 #include "cmd/input_stream.h"
 #include "cmd/jobs.h"
-#include "cmd/safe_output.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -88,7 +87,7 @@ void decode(const std::string& input, const std::string& output, const settings&
     throw conversion_error(header_problem(status));
   if (output != "-") check_not_same_file(input, output);
 
-  safe_output out(output, how.overwrite);
+  files::safe_output out = open_output(output, how.overwrite);
   std::uint8_t header[wave_header_size];
   wave_header(info, header);
   if (std::fwrite(header, 1, sizeof header, out.stream()) != sizeof header) fail_with_errno("write failed", errno, output);

@@ -2,6 +2,7 @@
 // reduce to 8 bits, and code through a libzovik encoder.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,8 +60,7 @@ class encoder_handle {
 
 void check_rates(const audio_format& format, const settings& how) {
   if (how.rate) {
-    if (format.sample_rate == 0)
-      throw conversion_error("the input declares a sample rate of 0 Hz, which cannot be resampled");
+    if (*how.rate != format.sample_rate) check_resampling_source(format.sample_rate);
     return;
   }
   if (format.sample_rate == 0)
@@ -93,49 +93,50 @@ double normalizing_gain(audio_input& input) {
   return peak > 0 ? full_scale / peak : 1.0;
 }
 
-// From frames of levels to 8-bit mono samples. Without scaling or
+// From frames of levels to 8-bit mono samples, handed on in pieces of at
+// most a piece of input or of the resampler's output. Without scaling or
 // resampling, frames are folded straight to bytes, exactly as zovik402
 // reduces them; otherwise they pass through floating point first.
 class sample_path {
  public:
-  sample_path(const audio_format& format, double gain, std::uint32_t rate)
-      : format_(format), gain_(gain), exact_(gain == 1.0 && rate == format.sample_rate) {
+  using sample_sink = std::function<void(const std::vector<std::uint8_t>&)>;
+
+  sample_path(const audio_format& format, double gain, std::uint32_t rate, sample_sink deliver)
+      : format_(format), gain_(gain), exact_(gain == 1.0 && rate == format.sample_rate), deliver_(std::move(deliver)) {
     if (rate != format.sample_rate) converter_ = std::make_unique<resampler>(format.sample_rate, rate);
   }
 
-  const std::vector<std::uint8_t>& take(const std::int32_t* levels, std::size_t frames) {
+  void take(const std::int32_t* levels, std::size_t frames) {
     if (exact_) {
       samples_.resize(frames);
       fold_to_bytes(levels, frames, format_.channels, format_.kind, samples_.data());
-      return samples_;
+      deliver_(samples_);
+      return;
     }
     mono_.resize(frames);
     fold_to_levels(levels, frames, format_.channels, format_.kind, mono_.data());
-    if (!converter_) return reduced(mono_);
-    converter_->process(mono_.data(), frames, resampled_);
-    return reduced(resampled_);
+    if (!converter_) return reduce(mono_.data(), frames);
+    converter_->process(mono_.data(), frames, [this](const float* made, std::size_t count) { reduce(made, count); });
   }
 
   // What a resampler still holds at the end.
-  const std::vector<std::uint8_t>& drain() {
-    resampled_.clear();
-    if (converter_) converter_->drain(resampled_);
-    return reduced(resampled_);
+  void drain() {
+    if (converter_) converter_->drain([this](const float* made, std::size_t count) { reduce(made, count); });
   }
 
  private:
-  const std::vector<std::uint8_t>& reduced(const std::vector<float>& levels) {
-    samples_.resize(levels.size());
-    for (std::size_t i = 0; i < levels.size(); ++i) samples_[i] = level_to_byte(levels[i] * gain_);
-    return samples_;
+  void reduce(const float* levels, std::size_t count) {
+    samples_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) samples_[i] = level_to_byte(levels[i] * gain_);
+    deliver_(samples_);
   }
 
   const audio_format format_;
   const double gain_;
   const bool exact_;
+  const sample_sink deliver_;
   std::unique_ptr<resampler> converter_;
   std::vector<float> mono_;
-  std::vector<float> resampled_;
   std::vector<std::uint8_t> samples_;
 };
 
@@ -156,18 +157,18 @@ void encode(const std::string& input, const std::string& output, const settings&
 
   encoded_output out(output, how.overwrite);
   encoder_handle encoder(rate, how, expected_samples(format, rate != format.sample_rate), out);
-  sample_path path(format, gain, rate);
+  sample_path path(format, gain, rate, [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });
   const std::size_t frames = frames_per_piece(format);
   std::vector<std::int32_t> levels(frames * format.channels);
   const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
   std::uint64_t frames_read = 0;
   try {
     for (std::size_t got; (got = source->read(levels.data(), frames)) > 0;) {
-      encoder.feed(path.take(levels.data(), got));
+      path.take(levels.data(), got);
       frames_read += got;
       report.update_line(line, frames_read);
     }
-    encoder.feed(path.drain());
+    path.drain();
     encoder.finish();
   } catch (...) {
     report.finish_line(line, frames_read, false);

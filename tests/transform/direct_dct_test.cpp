@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "transform/direct_reference.h"
+#include "testing/direct_reference.h"
 #include "transform/transform_batch.h"
 #include "transform_fixture.h"
 
