@@ -67,6 +67,8 @@ void check_rates(const audio_format& format, const settings& how) {
     if (*how.rate != format.sample_rate) check_resampling_source(format.sample_rate);
     return;
   }
+  if (format.sample_rate == 0)
+    throw conversion_error("the input declares a sample rate of 0 Hz, which no .zk7 file carries");
   if (format.sample_rate > highest_stored_rate)
     throw conversion_error("the sample rate of " + std::to_string(format.sample_rate) +
                            " Hz is above the 65535 Hz a .zk7 file can hold; resample it with --rate HZ "

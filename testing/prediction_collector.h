@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/tuned_encoder.h"
+#include "codec/prediction_listener.h"
 
 namespace zovik {
 

@@ -2,9 +2,10 @@
 # The zovik command against the conformance kit: for every case in which
 # zovik402 encodes a WAVE file with nothing behind its data chunk and a
 # length field other than 0, `zovik encode` at the same window size must
-# write the kit's expected .zk7 file byte for byte, unless the rate is above
-# the 65535 Hz the format holds: zovik402 keeps its low 16 bits, and the
-# command must refuse the file (status 1, no output). For every case in
+# write the kit's expected .zk7 file byte for byte, unless the rate is 0 Hz
+# or above the 65535 Hz the format holds: zovik402 stores such a rate (its
+# low 16 bits), and the command must refuse the file (status 1, no output),
+# as the library refuses a rate outside 1 to 65535 Hz. For every case in
 # which zovik402 decodes a stream, `zovik decode` must write the expected
 # WAVE file. Uses the release build that tools/test.sh made in build/.
 set -euo pipefail
@@ -50,7 +51,7 @@ def nothing_behind_data(wave):
 
 def rate_fits(wave):
     # The rate field of the fmt chunk straight behind the RIFF header.
-    return struct.unpack("<I", wave[24:28])[0] <= 65535
+    return 1 <= struct.unpack("<I", wave[24:28])[0] <= 65535
 
 def run(args, expected, label):
     out = os.path.join(work, "out")
@@ -90,7 +91,7 @@ for case in sorted(os.listdir(cases)):
 
 for line in failed:
     print(line)
-print("zovik against the kit: %d encodings and %d decodings compared, %d rates above 65535 Hz refused, %d differ"
+print("zovik against the kit: %d encodings and %d decodings compared, %d rates of 0 Hz or above 65535 Hz refused, %d differ"
       % (counts["encode"], counts["decode"], counts["refused"], len(failed)))
 sys.exit(1 if failed else 0)
 PY
