@@ -31,6 +31,7 @@ DECLARATIONS = """
 #define ZOVIK_SAMPLE_DOUBLE ...
 static const double ZOVIK_LAMBDA_HISTORICAL_SIZE;
 static const int ZOVIK_OK;
+static const int ZOVIK_ENDS_EARLY;
 static const int ZOVIK_ERR_ARGUMENT;
 static const int ZOVIK_ERR_NO_MEMORY;
 static const int ZOVIK_ERR_SHORT_HEADER;

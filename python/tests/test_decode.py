@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import zovik
+from zovik._native import lib
 from conftest import as_type, speech_like, wave_samples, write_wave, zovik402, zovik_command
 
 WINDOWS = [1, 37, 256]
@@ -95,7 +96,7 @@ def test_a_cut_stream_decodes_as_zovik402_decodes_it_with_a_warning(coded, work)
     _, stream, _ = coded
     size = stream.stat().st_size
     cut, expected = cut_copy(work, stream, 18 + (size - 18) // 2)
-    with pytest.warns(zovik.StreamWarning, match="ends early") as caught:
+    with pytest.warns(zovik.StreamWarning, match="ends before its last declared block") as caught:
         data, rate = zovik.read(cut, dtype="uint8")
     # The warning names the caller's line, not the package's.
     assert caught[0].filename == __file__
@@ -106,9 +107,9 @@ def test_a_cut_stream_decodes_as_zovik402_decodes_it_with_a_warning(coded, work)
     described = zovik.info(cut)
     assert not described.complete and described.blocks == held and held < declared
     assert not zovik.check(cut)
-    with pytest.raises(zovik.Error, match=f"{held} of {declared} blocks") as refused:
+    with pytest.raises(zovik.Error, match=f"{held} of its {declared} blocks") as refused:
         zovik.read(cut, strict=True)
-    assert refused.value.status == 1
+    assert refused.value.status == lib.ZOVIK_ENDS_EARLY
 
 
 def test_a_stream_cut_inside_its_header_is_refused(coded, work):

@@ -5,6 +5,7 @@ import numpy as np
 import pytest
 
 import zovik
+from zovik._native import lib
 from conftest import as_type, speech_like
 
 RATE = 16000
@@ -56,7 +57,7 @@ def test_blocks_read_from_a_path_and_a_file_object(stream, work):
 
 def test_blocks_warn_of_a_cut_stream_before_the_first_piece(stream, work):
     cut = stream[: len(stream) // 3]
-    with pytest.warns(zovik.StreamWarning, match="ends early"):
+    with pytest.warns(zovik.StreamWarning, match="ends before its last declared block"):
         pieces = zovik.blocks(cut, 5000, dtype="uint8")
     with pytest.warns(zovik.StreamWarning):
         whole, _ = zovik.decode(cut, dtype="uint8")
@@ -65,7 +66,7 @@ def test_blocks_warn_of_a_cut_stream_before_the_first_piece(stream, work):
     path.write_bytes(cut)
     with pytest.raises(zovik.Error) as refused:
         zovik.blocks(path, 5000, strict=True)
-    assert refused.value.status == 1
+    assert refused.value.status == lib.ZOVIK_ENDS_EARLY
 
 
 def chunks(frames, sizes):

@@ -7,7 +7,7 @@ from typing import Iterator, NamedTuple, Optional, Tuple
 
 import numpy as np
 
-from ._errors import ENDS_EARLY, Error, StreamWarning, check_status
+from ._errors import ENDS_EARLY, Error, StreamWarning, check_status, status_text
 from ._native import ffi, lib
 from ._samples import from_codec_samples, output_type
 from ._sources import Source, is_bytes, is_file_object, pieces, whole
@@ -35,6 +35,7 @@ class _Checked(NamedTuple):
     header: "ffi.CData"
     blocks: int
     declared_blocks: int
+    complete: bool
 
 
 def _examine(stream: "bytes | bytearray | memoryview") -> _Checked:
@@ -44,10 +45,10 @@ def _examine(stream: "bytes | bytearray | memoryview") -> _Checked:
     with ffi.from_buffer("unsigned char[]", stream) as view:
         check_status(lib.zovik_read_info(view, len(view), header), "not a .zk7 stream")
         status = lib.zovik_check(view, len(view), blocks)
-    if status < 0:
+    if status not in (lib.ZOVIK_OK, ENDS_EARLY):
         check_status(status, "not a .zk7 stream")
     declared = -(-header.samples // header.window_size)
-    return _Checked(header, blocks[0], declared)
+    return _Checked(header, blocks[0], declared, status == lib.ZOVIK_OK)
 
 
 def _examine_file(path: "str | os.PathLike[str]") -> _Checked:
@@ -62,12 +63,14 @@ def _examine_file(path: "str | os.PathLike[str]") -> _Checked:
 def _report_cut(checked: _Checked, strict: bool, stacklevel: int) -> None:
     """Warns of a stream cut short, or with `strict` refuses it; the warning
     names the caller `stacklevel` frames up (1 being this function)."""
-    if checked.blocks >= checked.declared_blocks:
+    if checked.complete:
         return
-    text = f"the stream ends early: {checked.blocks} of {checked.declared_blocks} blocks"
+    held = f"the stream holds {checked.blocks} of its {checked.declared_blocks} blocks"
     if strict:
-        raise Error(ENDS_EARLY, text)
-    warnings.warn(text + " (the rest decodes as silence)", StreamWarning, stacklevel=stacklevel)
+        raise Error(ENDS_EARLY, context=held)
+    warnings.warn(
+        f"{held}: {status_text(ENDS_EARLY)}; the rest decodes as silence", StreamWarning, stacklevel=stacklevel
+    )
 
 
 def decode(
@@ -127,7 +130,7 @@ def info(file: Source) -> Info:
         header.samples,
         duration,
         header.window_size,
-        checked.blocks >= checked.declared_blocks,
+        checked.complete,
         checked.blocks,
     )
 

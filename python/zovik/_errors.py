@@ -5,17 +5,18 @@ from typing import Optional
 from ._native import ffi, lib
 
 # zovik_check's status for a stream that holds fewer blocks than its header
-# declares; it is no failure: the stream still decodes.
-ENDS_EARLY = 1
+# declares; no failure: the stream still decodes.
+ENDS_EARLY = lib.ZOVIK_ENDS_EARLY
 
 
 class Error(Exception):
     """A failure the library reported.
 
     ``status`` is the library's status code (a negative ``ZOVIK_ERR_`` value,
-    or ``ENDS_EARLY`` for a cut stream read with ``strict=True``) and
-    ``text`` the library's sentence for it (``zovik_strerror``), or for a cut
-    stream how many blocks it holds.
+    or ``ZOVIK_ENDS_EARLY`` for a cut stream read with ``strict=True``),
+    ``text`` the library's sentence for it (``zovik_strerror``) and
+    ``context`` what was being done (or, for a cut stream, how many blocks
+    it holds).
     """
 
     def __init__(self, status: int, text: Optional[str] = None, context: Optional[str] = None) -> None:
