@@ -3,7 +3,9 @@
 # programs on a generated sample, checks the library's exported functions,
 # builds the README's example program against the installed library with
 # pkg-config and with CMake, checks that it writes the bytes the programs
-# write, and removes the packages again.
+# write, builds, lints and installs python3-zovik against the installed
+# library and runs the Python tests against it, and removes the packages
+# again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build-package
@@ -60,6 +62,16 @@ ls -l "${debs[@]}" "$work/sample.wav" "$work/sample.zk7" "$work/decoded.wav"
 
 bash .ci/checks/package/check_exports.sh "$work"
 bash .ci/checks/package/build_example.sh "$work/example"
+
+# The Python package, compiled against the installed libzovik-dev through
+# pkg-config, and its tests run on the installed module and programs.
+bash "$source/python/debian/make_deb.sh" "$work/python"
+lintian --allow-root --fail-on error "$work"/python/python3-zovik_*.deb
+packages+=(python3-zovik)
+dpkg -i "$work"/python/python3-zovik_*.deb >/dev/null
+(cd "$work" && /usr/bin/python3 -c 'import zovik; assert zovik.__file__.startswith("/usr/lib/python3/dist-packages/")')
+(cd "$work" && ZOVIK_PROGRAMS_DIR=/usr/bin PYTHONDONTWRITEBYTECODE=1 \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider "$OLDPWD/python/tests")
 
 # The zovik command's whole suite (pipes, other formats, rates, many files,
 # existing outputs, cut streams) against the installed programs, from the

@@ -1,6 +1,7 @@
 """What the tests compare the package with: the zovik402 and zovik programs
 of a build tree (ZOVIK_BUILD_DIR, by default the build/ folder beside
-python/), run on WAVE files written here by Python itself."""
+python/) or of one folder (ZOVIK_PROGRAMS_DIR, /usr/bin for the installed
+ones), run on WAVE files written here by Python itself."""
 import os
 import struct
 import subprocess
@@ -11,10 +12,13 @@ import numpy as np
 import pytest
 
 BUILD = Path(os.environ.get("ZOVIK_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
+# Where each program lies in a build tree.
+IN_BUILD = {"zovik402": "zovik402", "zovik": "cmd/zovik"}
 
 
-def _program(*parts: str) -> Path:
-    path = BUILD.joinpath(*parts)
+def _program(name: str) -> Path:
+    programs = os.environ.get("ZOVIK_PROGRAMS_DIR")
+    path = Path(programs) / name if programs else BUILD / IN_BUILD[name]
     if not path.is_file():
         pytest.fail(f"{path} is missing: build the project first (tools/test.sh) or set ZOVIK_BUILD_DIR")
     return path
@@ -25,9 +29,7 @@ def zovik402(*arguments) -> None:
 
 
 def zovik_command(*arguments) -> subprocess.CompletedProcess:
-    return subprocess.run(
-        [str(_program("cmd", "zovik")), *map(str, arguments)], check=True, capture_output=True, text=True
-    )
+    return subprocess.run([str(_program("zovik")), *map(str, arguments)], check=True, capture_output=True, text=True)
 
 
 def write_wave(path: Path, frames: np.ndarray, rate: int) -> None:

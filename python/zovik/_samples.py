@@ -6,8 +6,6 @@ WAVE file of the same samples. Codec samples become arrays here: a float is
 (u8 - 128) / 128, an int16 the level shifted up by 8 bits, a uint8 the
 sample itself.
 """
-from typing import Tuple
-
 import numpy as np
 
 from ._errors import check_status
@@ -81,7 +79,3 @@ def check_rate(samplerate: int) -> int:
             "resample the audio to such a rate first (16000 Hz, say)"
         )
     return int(samplerate)
-
-
-def frame_shape(data: np.ndarray) -> Tuple[int, int]:
-    return data.shape[0], 1 if data.ndim == 1 else data.shape[1]
