@@ -103,7 +103,8 @@ def test_a_cut_stream_decodes_as_zovik402_decodes_it_with_a_warning(coded, work)
     np.testing.assert_array_equal(data, expected)
     assert rate == RATE and expected[-1] == 128
     # What zovik info says of it: "complete: no (K of M blocks)".
-    held, declared = map(int, re.search(r"complete: +no \((\d+) of (\d+) blocks", zovik_command("info", cut).stdout).groups())
+    said = re.search(r"complete: +no \((\d+) of (\d+) blocks", zovik_command("info", cut).stdout)
+    held, declared = map(int, said.groups())
     described = zovik.info(cut)
     assert not described.complete and described.blocks == held and held < declared
     assert not zovik.check(cut)
@@ -124,3 +125,15 @@ def test_an_intact_stream_decodes_without_a_warning(coded):
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         zovik.read(stream)
+
+
+def test_a_stream_declaring_0_hz_has_no_duration(coded):
+    _, stream, expected = coded
+    # The rate is the 16-bit field at byte 8 of the header.
+    silent_rate = bytearray(stream.read_bytes())
+    silent_rate[8:10] = b"\0\0"
+    described = zovik.info(bytes(silent_rate))
+    assert described.samplerate == 0 and described.duration is None
+    data, rate = zovik.decode(silent_rate, dtype="uint8")
+    assert rate == 0
+    np.testing.assert_array_equal(data, expected)

@@ -23,8 +23,12 @@ def resident_bytes():
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-def one_round(frames, stream, cut):
+def one_round(frames, stream, cut, best=False):
     coded = zovik.encode(frames, 8000)
+    zovik.encode(frames[:1024], 8000, lam=4.0, window=256)
+    if best:
+        # The tuned encoder's search is slow: one call in fifty.
+        zovik.encode(frames, 8000, best=True)
     zovik.decode(coded, dtype="int16")
     zovik.info(stream)
     with warnings.catch_warnings():
@@ -45,13 +49,13 @@ def test_no_growth_over_ten_thousand_calls():
     stream = zovik.encode(frames, 8000)
     cut = stream[: len(stream) // 2]
     # Warm up: caches, the allocator's pools, numpy's first calls.
-    for _ in range(200):
-        one_round(frames, stream, cut)
+    for call in range(200):
+        one_round(frames, stream, cut, best=call % 50 == 0)
     tracemalloc.start()
     traced_before = tracemalloc.get_traced_memory()[0]
     resident_before = resident_bytes()
-    for _ in range(CALLS):
-        one_round(frames, stream, cut)
+    for call in range(CALLS):
+        one_round(frames, stream, cut, best=call % 50 == 0)
     traced_growth = tracemalloc.get_traced_memory()[0] - traced_before
     resident_growth = resident_bytes() - resident_before
     tracemalloc.stop()
