@@ -32,7 +32,15 @@ LAYOUTS = {
     "float32 mono": lambda s: as_type(s, "float32"),
     "float64 stereo": lambda s: as_type(stereo(s), "float64"),
     "float32 three channels": lambda s: as_type(np.stack([s, s[::-1], 0.3 * s], axis=1), "float32"),
+    "float64 with NaN and infinities": lambda s: with_non_numbers(as_type(s, "float64")),
 }
+
+
+def with_non_numbers(frames):
+    frames[100:110] = np.nan
+    frames[200:205] = np.inf
+    frames[300:305] = -np.inf
+    return frames
 
 
 @pytest.mark.parametrize("layout", LAYOUTS)
