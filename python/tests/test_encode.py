@@ -26,6 +26,7 @@ def stereo(signal):
 
 LAYOUTS = {
     "int16 mono": lambda s: as_type(s, "int16"),
+    "no frames": lambda s: as_type(s[:0], "int16"),
     "int16 stereo": lambda s: as_type(stereo(s), "int16"),
     "uint8 stereo": lambda s: as_type(stereo(s), "uint8"),
     "int32 mono": lambda s: as_type(s, "int32"),

@@ -172,7 +172,8 @@ def _decoded_pieces(file: Source, blocksize: int, dtype: np.dtype, always_2d: bo
             check_status(error[0], "cannot decode")
         try:
             for piece in pieces(file):
-                check_status(lib.zovik_decoder_feed(decoder, ffi.from_buffer("unsigned char[]", piece), len(piece)), "cannot decode")
+                fed = lib.zovik_decoder_feed(decoder, ffi.from_buffer("unsigned char[]", piece), len(piece))
+                check_status(fed, "cannot decode")
                 sink.move_into(pending)
                 while len(pending) >= blocksize:
                     yield _piece(pending, blocksize, dtype, always_2d)

@@ -40,9 +40,8 @@ def codec_samples(data: "np.typing.ArrayLike") -> np.ndarray:
     count = frames.shape[0]
     channels = 1 if frames.ndim == 1 else frames.shape[1]
     samples = np.empty(count, dtype=np.uint8)
-    status = lib.zovik_convert(
-        ffi.from_buffer(frames), count, channels, form, ffi.from_buffer("unsigned char[]", samples, require_writable=True)
-    )
+    into = ffi.from_buffer("unsigned char[]", samples, require_writable=True)
+    status = lib.zovik_convert(ffi.from_buffer(frames), count, channels, form, into)
     check_status(status, "cannot convert the samples")
     return samples
 
