@@ -16,7 +16,7 @@ BUILD = Path(os.environ.get("ZOVIK_BUILD_DIR", Path(__file__).resolve().parents[
 IN_BUILD = {"zovik402": "zovik402", "zovik": "cmd/zovik"}
 
 
-def _program(name: str) -> Path:
+def program(name: str) -> Path:
     programs = os.environ.get("ZOVIK_PROGRAMS_DIR")
     path = Path(programs) / name if programs else BUILD / IN_BUILD[name]
     if not path.is_file():
@@ -25,11 +25,11 @@ def _program(name: str) -> Path:
 
 
 def zovik402(*arguments) -> None:
-    subprocess.run([str(_program("zovik402")), *map(str, arguments)], check=True, capture_output=True)
+    subprocess.run([str(program("zovik402")), *map(str, arguments)], check=True, capture_output=True)
 
 
 def zovik_command(*arguments) -> subprocess.CompletedProcess:
-    return subprocess.run([str(_program("zovik")), *map(str, arguments)], check=True, capture_output=True, text=True)
+    return subprocess.run([str(program("zovik")), *map(str, arguments)], check=True, capture_output=True, text=True)
 
 
 def write_wave(path: Path, frames: np.ndarray, rate: int) -> None:
