@@ -44,6 +44,9 @@ def test_samples_and_rate_equal_zovik402(coded):
     assert rate == RATE
     assert data.dtype == np.uint8 and data.shape == (FRAMES,)
     np.testing.assert_array_equal(data, expected)
+    # The caller's to change, as any array.
+    data[:] = 0
+    assert data.sum() == 0
 
 
 @pytest.mark.parametrize(
@@ -59,7 +62,7 @@ def test_samples_and_rate_equal_zovik402(coded):
 def test_output_types_scale_the_samples(coded, dtype, level):
     _, stream, expected = coded
     data, _ = zovik.read(stream, dtype=dtype)
-    assert data.dtype == np.dtype(dtype)
+    assert data.dtype == np.dtype(dtype) and data.flags.writeable
     np.testing.assert_array_equal(data, level(expected))
 
 
@@ -120,10 +123,16 @@ def test_a_stream_cut_inside_its_header_is_refused(coded, work):
     assert refused.value.status < 0
 
 
-def test_an_intact_stream_decodes_without_a_warning(coded):
-    _, stream, _ = coded
+@pytest.mark.parametrize("ending", ["sound", "silence"])
+def test_an_intact_stream_decodes_without_a_warning(coded, ending):
+    window, stream, _ = coded
+    if ending == "silence":
+        # Ends on 128 as a cut stream does, and is whole all the same.
+        stream = zovik.encode(np.concatenate([speech_like(3000), np.zeros(3000)]), RATE, window=window)
+        assert zovik.decode(stream, dtype="uint8")[0][-1] == 128
     with warnings.catch_warnings():
         warnings.simplefilter("error")
+        zovik.read(stream, strict=True)
         zovik.read(stream)
 
 

@@ -42,6 +42,7 @@ def test_blocks_join_into_what_read_gives(stream, blocksize):
     whole, _ = zovik.decode(stream, dtype="float32")
     pieces = list(zovik.blocks(stream, blocksize, dtype="float32"))
     assert all(len(piece) == blocksize for piece in pieces[:-1]) and 0 < len(pieces[-1]) <= blocksize
+    assert all(piece.flags.writeable for piece in pieces)
     np.testing.assert_array_equal(np.concatenate(pieces), whole)
 
 

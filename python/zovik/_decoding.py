@@ -9,7 +9,7 @@ import numpy as np
 
 from ._errors import ENDS_EARLY, Error, StreamWarning, check_status, status_text
 from ._native import ffi, lib
-from ._samples import from_codec_samples, output_type
+from ._samples import MIDPOINT, from_codec_samples, output_type
 from ._sources import Source, is_bytes, is_file_object, pieces, whole
 from ._streams import Sink
 
@@ -103,20 +103,26 @@ def _decode_whole(
     stream: "bytes | bytearray | memoryview", dtype: str, always_2d: bool, strict: bool
 ) -> Tuple[np.ndarray, int]:
     chosen = output_type(dtype)
-    checked = _examine(stream)
-    # Warned of in the name of whoever called read or decode.
-    _report_cut(checked, strict, stacklevel=4)
     samples = ffi.new("unsigned char **")
     count = ffi.new("size_t *")
+    header = ffi.new("zovik_info *")
     with ffi.from_buffer("unsigned char[]", stream) as view:
-        status = lib.zovik_decode(view, len(view), samples, count, ffi.NULL)
-    try:
-        check_status(status, "cannot decode")
-        decoded = np.frombuffer(ffi.buffer(samples[0], count[0]), dtype=np.uint8)
-        data = from_codec_samples(decoded, chosen, always_2d)
-    finally:
+        status = lib.zovik_decode(view, len(view), samples, count, header)
+    if status != lib.ZOVIK_OK:
         lib.zovik_free(samples[0])
-    return data, checked.header.sample_rate
+        check_status(status, "cannot decode")
+    # The array holds the library's buffer, which goes back with it: uint8
+    # samples are handed on without a copy.
+    owned = ffi.gc(samples[0], lib.zovik_free, size=count[0])
+    decoded = np.frombuffer(ffi.buffer(owned, count[0]), dtype=np.uint8)
+    data = from_codec_samples(decoded, chosen, always_2d)
+    # The silence that pads a cut stream is its last sample: any other last
+    # sample shows every block there, and spares checking the stream, which
+    # takes about as long again as decoding it.
+    if len(decoded) > 0 and decoded[-1] == MIDPOINT:
+        # Warned of in the name of whoever called read or decode.
+        _report_cut(_examine(stream), strict, stacklevel=4)
+    return data, header.sample_rate
 
 
 def info(file: Source) -> Info:
@@ -186,6 +192,6 @@ def _decoded_pieces(file: Source, blocksize: int, dtype: np.dtype, always_2d: bo
 
 
 def _piece(pending: bytearray, size: int, dtype: np.dtype, always_2d: bool) -> np.ndarray:
-    taken = np.frombuffer(bytes(pending[:size]), dtype=np.uint8)
+    taken = np.array(pending[:size], dtype=np.uint8)
     del pending[:size]
     return from_codec_samples(taken, dtype, always_2d)

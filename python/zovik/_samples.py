@@ -59,10 +59,10 @@ def output_type(dtype: "np.typing.DTypeLike") -> np.dtype:
 
 
 def from_codec_samples(samples: np.ndarray, dtype: np.dtype, always_2d: bool) -> np.ndarray:
-    """Codec samples (uint8) as an array of `dtype`, (frames, 1) when
-    `always_2d`."""
+    """Codec samples (a uint8 array the caller gives away) as an array of
+    `dtype`, (frames, 1) when `always_2d`."""
     if dtype == np.uint8:
-        data = samples.copy()
+        data = samples
     elif dtype == np.int16:
         data = (samples.astype(np.int16) - MIDPOINT) << 8
     else:
