@@ -244,17 +244,20 @@ static void warn_if_cut(GstZk7Dec *self) {
 }
 
 /* The end of the bytes: the blocks still held and the silence up to the
- * declared length go out before EOS. */
-static void finish_stream(GstZk7Dec *self) {
-  if (self->decoder == NULL || self->reached_stop) return;
+ * declared length go out before EOS. FALSE after an error, which ends the
+ * stream instead of EOS. */
+static gboolean finish_stream(GstZk7Dec *self) {
+  if (self->decoder == NULL || self->reached_stop) return TRUE;
   const int status = zovik_decoder_finish(self->decoder);
-  if (status == ZOVIK_ERR_SHORT_HEADER || (status != ZOVIK_OK && status != ZOVIK_ERR_WRITE)) {
+  if (status != ZOVIK_OK && status != ZOVIK_ERR_WRITE) {
     post_stream_error(self, "is not a .zk7 stream", status);
-    return;
+    return FALSE;
   }
-  if (status == ZOVIK_ERR_WRITE && !self->reached_stop) return;
-  if (push_pending(self) != GST_FLOW_OK || !announce(self)) return;
+  if (status == ZOVIK_ERR_WRITE && !self->reached_stop) return TRUE;
+  if (push_pending(self) != GST_FLOW_OK) return TRUE;
+  if (!announce(self)) return FALSE;
   warn_if_cut(self);
+  return TRUE;
 }
 
 static gboolean gst_zk7_dec_sink_event(GstPad *pad, GstObject *parent, GstEvent *event) {
@@ -270,7 +273,10 @@ static gboolean gst_zk7_dec_sink_event(GstPad *pad, GstObject *parent, GstEvent 
       restart(self);
       return gst_pad_push_event(self->srcpad, event);
     case GST_EVENT_EOS:
-      finish_stream(self);
+      if (!finish_stream(self)) {
+        gst_event_unref(event);
+        return FALSE;
+      }
       return gst_pad_push_event(self->srcpad, event);
     default:
       return gst_pad_event_default(pad, parent, event);
