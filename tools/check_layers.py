@@ -3,7 +3,8 @@
 
 The layers, lowest first: common; transform, wave and coding (side by side,
 each seeing only common); codec; lib, the C interface; frontend, the two historical programs, and cmd,
-the zovik command, side by side on lib, neither seeing the other. A file may include
+the zovik command, side by side on lib, neither seeing the other; gst and sox, the
+GStreamer plug-in and the SoX format, on lib's zovik.h alone. A file may include
 its own layer's headers and those of the layers it is built on, nothing else.
 Usage: check_layers.py SOURCE_ROOT
 """
@@ -20,6 +21,8 @@ ALLOWED = {
     "lib": {"common", "transform", "wave", "coding", "codec", "lib"},
     "frontend": {"common", "transform", "wave", "coding", "codec", "lib", "frontend"},
     "cmd": {"common", "transform", "wave", "coding", "codec", "lib", "cmd"},
+    "gst": {"lib", "gst"},
+    "sox": {"lib", "sox"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^/"]+)/[^"]*"', re.MULTILINE)
 
@@ -27,7 +30,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^/"]+)/[^"]*"', re.MULTILINE)
 def violations(root):
     for layer, allowed in ALLOWED.items():
         for path in sorted((root / layer).rglob("*")):
-            if path.suffix not in {".h", ".cpp"}:
+            if path.suffix not in {".h", ".c", ".cpp"}:
                 continue
             for match in INCLUDE.finditer(path.read_text(encoding="utf-8")):
                 target = match.group(1)

@@ -11,15 +11,11 @@
 # ZOVIK_GST_INSTALLED=1, the installed plug-in instead (the package check).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-for tool in gst-launch-1.0 gst-typefind-1.0 gst-discoverer-1.0; do
-  command -v "$tool" >/dev/null || { echo "no $tool: install gstreamer1.0-tools and gstreamer1.0-plugins-base-apps"; exit 1; }
-done
-build=$PWD/build
-for program in zovik402 cmd/zovik tools/make_sample gst/zk7_seek_check; do
-  [ -x "$build/$program" ] || { echo "no $program in build/ (run tools/test.sh first)"; exit 1; }
-done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source .ci/checks/hosts/common.sh
+need_tools "gstreamer1.0-tools and gstreamer1.0-plugins-base-apps" gst-launch-1.0 gst-typefind-1.0 gst-discoverer-1.0
+need_built zovik402 cmd/zovik tools/make_sample gst/zk7_seek_check
 export GST_REGISTRY=$work/registry.bin
 if [ "${ZOVIK_GST_INSTALLED:-0}" = 1 ]; then
   unset GST_PLUGIN_PATH
@@ -32,25 +28,6 @@ zovik402=$build/zovik402
 zovik=$build/cmd/zovik
 files=$work/files
 mkdir "$files"
-
-# Data chunks equal: wavenc writes its own header around the samples.
-same_samples() {
-  python3 - "$1" "$2" <<'PY'
-import struct, sys
-def data(path):
-    b = open(path, 'rb').read()
-    at = 12
-    while at + 8 <= len(b):
-        kind, size = b[at:at + 4], struct.unpack('<I', b[at + 4:at + 8])[0]
-        if kind == b'data':
-            return b[at + 8:at + 8 + size]
-        at += 8 + size + (size & 1)
-    sys.exit(path + ': no data chunk')
-first, second = data(sys.argv[1]), data(sys.argv[2])
-if first != second:
-    sys.exit('%s and %s: the samples differ (%d and %d of them)' % (sys.argv[1], sys.argv[2], len(first), len(second)))
-PY
-}
 
 # Runs a program on bad input, leaving its status in $status. An error
 # posted while gst-launch-1.0 is still setting the pipeline to PAUSED can
@@ -117,7 +94,7 @@ for file in "${zk7s[@]}"; do
   "$zovik402" d "$file" "$work/reference.wav" >/dev/null
   gst-launch-1.0 filesrc location="$file" ! decodebin ! audioconvert ! audio/x-raw,format=U8 ! \
     wavenc ! filesink location="$work/decoded.wav" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
-  same_samples "$work/reference.wav" "$work/decoded.wav"
+  same_wave "$work/reference.wav" "$work/decoded.wav"
   if [ "$file" = "$files/cut.zk7" ]; then
     grep -q "WARNING: .*zk7dec.*$file ends early" "$work/log" || { echo "no warning for the cut stream"; exit 1; }
   elif grep -q WARNING "$work/log"; then
@@ -171,12 +148,8 @@ cmp "$work/reference.zk7" "$work/piped.zk7"
 
 # ---- Bad input ---------------------------------------------------------------
 bad=$work/bad
-mkdir "$bad"
-cp fuzz/corpus/decode/* "$bad/"
-for size in 0 5 17 18 100 5000; do head -c $size /dev/urandom >"$bad/random-$size.zk7"; done
-# A good header over random blocks, and a good stream with its blocks
-# scrambled from the middle on.
-{ head -c 18 "$files/speech-ws37.zk7"; head -c 3000 /dev/urandom; } >"$bad/random-blocks.zk7"
+make_bad_inputs "$bad" "$files/speech-ws37.zk7"
+# A good stream with its blocks scrambled from the middle on.
 python3 - "$files/speech-ws256.zk7" "$bad/scrambled.zk7" <<'PY'
 import random, sys
 data = bytearray(open(sys.argv[1], 'rb').read())
@@ -211,19 +184,12 @@ run_bad_inputs
 
 if [ "${ZOVIK_GST_INSTALLED:-0}" != 1 ]; then
   echo "bad input and the seek program's files, under AddressSanitizer and UBSan"
-  sanitized=build-gst-san
-  cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVIK_SANITIZE=ON -DZOVIK_TESTS=ON >/dev/null
-  cmake --build "$sanitized" -j"$(nproc)" --target gstzovik zk7_seek_check >/dev/null
-  export GST_PLUGIN_PATH=$PWD/$sanitized/gst GST_REGISTRY=$work/registry-sanitized.bin
-  # GStreamer's programs are not instrumented: the runtimes go in first. The
-  # leaks are GStreamer's own caches, left to the process's end on purpose.
-  LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
-  export LD_PRELOAD
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
+  build_sanitized gstzovik zk7_seek_check
+  export GST_PLUGIN_PATH=$PWD/build-gst-san/gst GST_REGISTRY=$work/registry-sanitized.bin
+  use_sanitizer_runtimes
   run_bad_inputs
   "$zovik402" d "$files/cut.zk7" "$work/reference.wav" >/dev/null
-  "$sanitized/gst/zk7_seek_check" "$files/cut.zk7" "$work/reference.wav" 20 3 >/dev/null
+  build-gst-san/gst/zk7_seek_check "$files/cut.zk7" "$work/reference.wav" 20 3 >/dev/null
   gst-launch-1.0 -q filesrc location="$layouts/f32-3ch.wav" ! wavparse ! zk7enc tuned=true ! \
     filesink location="$work/encoded.zk7"
   unset LD_PRELOAD

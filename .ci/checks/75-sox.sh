@@ -13,14 +13,13 @@
 # used instead (the package check).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$PWD/build
-for program in zovik402 cmd/zovik tools/make_sample; do
-  [ -x "$build/$program" ] || { echo "no $program in build/ (run tools/test.sh first)"; exit 1; }
-done
-formats=/usr/lib/x86_64-linux-gnu/sox
-[ -d "$formats" ] || { echo "no SoX format folder at $formats"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source .ci/checks/hosts/common.sh
+need_tools "sox and util-linux" sox soxi unshare
+need_built zovik402 cmd/zovik tools/make_sample
+formats=/usr/lib/x86_64-linux-gnu/sox
+[ -d "$formats" ] || { echo "no SoX format folder at $formats"; exit 1; }
 zovik402=$build/zovik402
 zovik=$build/cmd/zovik
 
@@ -48,26 +47,8 @@ if [ "${ZOVIK_SOX_INSTALLED:-0}" != 1 ]; then
 fi
 sox() { in_sox_namespace /usr/bin/sox "$@"; }
 soxi() { in_sox_namespace /usr/bin/soxi "$@"; }
-sox -h | grep -q "AUDIO FILE FORMATS:.* zk7" || { echo "SoX does not list zk7 among its formats"; exit 1; }
-
-# The fmt and data chunks equal: SoX pads a data chunk of odd length with the
-# byte RIFF asks for (and counts it in the RIFF length), zovik402 d does not.
-same_wave() {
-  python3 - "$1" "$2" <<'PY'
-import struct, sys
-def chunks(path):
-    b = open(path, 'rb').read()
-    found, at = {}, 12
-    while at + 8 <= len(b):
-        kind, size = b[at:at + 4], struct.unpack('<I', b[at + 4:at + 8])[0]
-        found[kind] = b[at + 8:at + 8 + size]
-        at += 8 + size + (size & 1)
-    return found.get(b'fmt '), found.get(b'data')
-first, second = chunks(sys.argv[1]), chunks(sys.argv[2])
-if None in first or first != second:
-    sys.exit('%s and %s: not the same samples' % (sys.argv[1], sys.argv[2]))
-PY
-}
+sox -h >"$work/help"
+grep -q "AUDIO FILE FORMATS:.* zk7" "$work/help" || { echo "SoX does not list zk7 among its formats"; exit 1; }
 
 "$build/tools/make_sample" "$work/speech.wav"
 /usr/bin/sox "$work/speech.wav" -b 8 "$work/speech8.wav"
@@ -134,10 +115,7 @@ if sox "$work/speech96k.wav" "$work/too-fast.zk7" 2>"$work/log"; then echo "96 k
 grep -q "resample with -r" "$work/log" || { cat "$work/log"; exit 1; }
 
 bad=$work/bad
-mkdir "$bad"
-cp fuzz/corpus/decode/* "$bad/"
-for size in 0 5 17 18 100 5000; do head -c $size /dev/urandom >"$bad/random-$size.zk7"; done
-{ head -c 18 "$work/ws37.zk7"; head -c 3000 /dev/urandom; } >"$bad/random-blocks.zk7"
+make_bad_inputs "$bad" "$work/ws37.zk7"
 # Every bad input read as .zk7: an error (status 2) or samples, never a crash.
 read_bad_inputs() {
   for file in "$bad"/*; do
@@ -158,14 +136,9 @@ grep -q "not a .zk7 file" "$work/log" || { cat "$work/log"; exit 1; }
 
 if [ "${ZOVIK_SOX_INSTALLED:-0}" != 1 ]; then
   echo "bad input and writing, under AddressSanitizer and UBSan"
-  sanitized=build-gst-san
-  cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVIK_SANITIZE=ON -DZOVIK_TESTS=ON >/dev/null
-  cmake --build "$sanitized" -j"$(nproc)" --target sox_fmt_zk7 >/dev/null
-  use_module "$PWD/$sanitized/sox/libsox_fmt_zk7.so"
-  LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
-  export LD_PRELOAD
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
+  build_sanitized sox_fmt_zk7
+  use_module "$PWD/build-gst-san/sox/libsox_fmt_zk7.so"
+  use_sanitizer_runtimes
   read_bad_inputs
   sox "$layouts/s16-5ch.wav" -C 0 "$work/encoded.zk7"
   sox "$layouts/u8-stereo.wav" -t zk7 - trim 0 0.7 >"$work/piped.zk7"

@@ -7,15 +7,12 @@
 # With ZOVIK_TYPE_INSTALLED=1, the installed files instead (the package check).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$PWD/build
-for program in zovik402 cmd/zovik tools/make_sample; do
-  [ -x "$build/$program" ] || { echo "no $program in build/ (run tools/test.sh first)"; exit 1; }
-done
-for tool in file xdg-mime update-mime-database mimetype gio; do
-  command -v "$tool" >/dev/null || { echo "no $tool: install file, xdg-utils, shared-mime-info, libfile-mimeinfo-perl, libglib2.0-bin"; exit 1; }
-done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source .ci/checks/hosts/common.sh
+need_tools "file, xdg-utils, shared-mime-info, libfile-mimeinfo-perl and libglib2.0-bin" \
+  file xdg-mime update-mime-database mimetype gio
+need_built zovik402 cmd/zovik tools/make_sample
 if [ "${ZOVIK_TYPE_INSTALLED:-0}" = 1 ]; then
   magic=/usr/share/zovik/zk7.magic
   mime=/usr/share/mime/packages/zovik-zk7.xml
