@@ -11,12 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "testing/direct_reference.h"
+#include "testing/program_interpreter.h"
 #include "transform/dct256_programs.h"
 #include "transform/direct_dct.h"
-#include "transform/direct_reference.h"
 #include "transform/fast_dct.h"
 #include "transform/fixed.h"
-#include "transform/program_interpreter.h"
 #include "transform/simd_path.h"
 #include "transform/transform_batch.h"
 

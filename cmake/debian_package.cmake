@@ -7,6 +7,9 @@ set(CPACK_PACKAGE_VENDOR "ZOVIK developers")
 set(ZOVIK_PACKAGE_CONTACT "ZOVIK developers <zovik@zovik.invalid>" CACHE STRING
   "Maintainer of the Debian packages, as Name <address>")
 set(CPACK_PACKAGE_CONTACT ${ZOVIK_PACKAGE_CONTACT})
+# The MIT licence (Expat); the Debian packages carry it in their copyright
+# file, in the machine-readable form Debian asks for.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -20,6 +23,10 @@ set(zovik_debian_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The control files get the modes Debian's policy asks (0644, scripts 0755)
+# whatever modes the source tree's copies have: a checkout or archive
+# unpacked under umask 002 makes them 0664, which lintian refuses.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 string(CONCAT zovik_about
   "ZOVIK turns RIFF WAVE files into compact .zk7 files with a fixed-point DCT\n"
@@ -54,7 +61,9 @@ string(CONCAT CPACK_COMPONENT_LIB_DESCRIPTION
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libzovik-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzovik1 (= ${zovik_debian_version})")
+if(lib IN_LIST zovik_components)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzovik1 (= ${zovik_debian_version})")
+endif()
 string(CONCAT CPACK_COMPONENT_DEV_DESCRIPTION
   "lossy compressor for 8-bit mono sound - development files\n" "${zovik_about}"
   "\nThis package holds the header zovik.h, the static library, zovik.pc for\n"

@@ -8,18 +8,23 @@
 #   libzovik-dev  the header, the static library, the unversioned link name,
 #                 zovik.pc and the CMake package;
 #   zovik         the programs and their manual pages.
+# A build without the shared library or without the programs has no
+# libzovik1 or no zovik package.
 include(GNUInstallDirs)
 
-install(TARGETS zovik401 zovik402 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-if(TARGET zovik)
-  install(TARGETS zovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-endif()
-include(${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake)
+set(zovik_components)
+include(${CMAKE_CURRENT_LIST_DIR}/install_library.cmake)
 if(TARGET zovik_shared)
-  include(${CMAKE_CURRENT_LIST_DIR}/install_library.cmake)
-  set(zovik_components lib dev programs)
-else()
-  set(zovik_components programs)
+  list(APPEND zovik_components lib)
+endif()
+list(APPEND zovik_components dev)
+if(ZOVIK_PROGRAMS)
+  install(TARGETS zovik401 zovik402 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  if(TARGET zovik)
+    install(TARGETS zovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake)
+  list(APPEND zovik_components programs)
 endif()
 # The integrations, each a package of its own when built: the GStreamer
 # plug-in with the type's entries for the desktop (shared-mime-info) and for

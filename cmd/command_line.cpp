@@ -77,7 +77,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
                    "unless -w is given)");
   encode->add_option("--lambda", chosen.lambda,
                      "tuned encoder at a fixed trade-off: X is the squared error worth one bit, larger X gives "
-                     "smaller files (3 is near the default size; 0 to 1000)")
+                     "smaller files (4 is near the default size; 0 to 1000)")
       ->type_name("X")
       ->check(decimal_fraction)
       ->check(CLI::Range(0.0, 1000.0));

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "files/file_error.h"
+
 namespace zovik::command {
 
 class conversion_error : public std::runtime_error {
@@ -21,5 +23,9 @@ class conversion_error : public std::runtime_error {
 // "what: the system's reason" for the errno value `error`, about `file`
 // when given.
 [[noreturn]] void fail_with_errno(const std::string& what, int error, std::optional<std::string> file = std::nullopt);
+
+// The command's sentence for a failure of an output's file handling (the
+// file it is about is the failure's own).
+std::string reason_of(const files::file_error& failure);
 
 }  // namespace zovik::command

@@ -7,7 +7,6 @@
 #include "cmd/conversion_error.h"
 #include "cmd/input_stream.h"
 #include "cmd/jobs.h"
-#include "cmd/safe_output.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -55,7 +54,7 @@ void decode(const std::string& input, const std::string& output, const settings&
     throw conversion_error(header_problem(status));
   if (output != "-") check_not_same_file(input, output);
 
-  safe_output out(output, how.overwrite);
+  files::safe_output out = open_output(output, how.overwrite);
   unsigned char header[ZOVIK_WAVE_HEADER_SIZE];
   if (const int status = zovik_wave_header(info.sample_rate, info.samples, header); status != ZOVIK_OK)
     throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));

@@ -3,6 +3,7 @@
 // through a libzovik encoder.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,10 +64,11 @@ class encoder_handle {
 
 void check_rates(const audio_format& format, const settings& how) {
   if (how.rate) {
-    if (format.sample_rate == 0)
-      throw conversion_error("the input declares a sample rate of 0 Hz, which cannot be resampled");
+    if (*how.rate != format.sample_rate) check_resampling_source(format.sample_rate);
     return;
   }
+  if (format.sample_rate == 0)
+    throw conversion_error("the input declares a sample rate of 0 Hz, which no .zk7 file carries");
   if (format.sample_rate > highest_stored_rate)
     throw conversion_error("the sample rate of " + std::to_string(format.sample_rate) +
                            " Hz is above the 65535 Hz a .zk7 file can hold; resample it with --rate HZ "
@@ -111,52 +113,53 @@ double normalizing_gain(audio_input& input) {
   return peak > 0 ? full_scale / peak : 1.0;
 }
 
-// From frames to 8-bit mono samples. Without scaling or resampling, frames
-// are converted straight to codec samples, exactly as zovik402 reduces
-// them; otherwise they pass through floating point first.
+// From frames to 8-bit mono samples, handed on in pieces of at most a piece
+// of input or of the resampler's output. Without scaling or resampling,
+// frames are converted straight to codec samples, exactly as zovik402
+// reduces them; otherwise they pass through floating point first.
 class sample_path {
  public:
-  sample_path(const audio_format& format, double gain, std::uint32_t rate)
-      : format_(format), gain_(gain), exact_(gain == 1.0 && rate == format.sample_rate) {
+  using sample_sink = std::function<void(const std::vector<std::uint8_t>&)>;
+
+  sample_path(const audio_format& format, double gain, std::uint32_t rate, sample_sink deliver)
+      : format_(format), gain_(gain), exact_(gain == 1.0 && rate == format.sample_rate), deliver_(std::move(deliver)) {
     if (rate != format.sample_rate) converter_ = std::make_unique<resampler>(format.sample_rate, rate);
   }
 
-  const std::vector<std::uint8_t>& take(const std::vector<unsigned char>& frames, std::size_t count) {
+  void take(const std::vector<unsigned char>& frames, std::size_t count) {
     if (exact_) {
       samples_.resize(count);
       check_conversion(zovik_convert(frames.data(), count, format_.channels, format_.sample_format, samples_.data()));
-      return samples_;
+      deliver_(samples_);
+      return;
     }
     fold_to_levels(format_, frames, count, mono_);
-    if (!converter_) return reduced(mono_);
-    converter_->process(mono_.data(), count, resampled_);
-    return reduced(resampled_);
+    if (!converter_) return reduce(mono_.data(), count);
+    converter_->process(mono_.data(), count, [this](const float* made, std::size_t n) { reduce(made, n); });
   }
 
   // What a resampler still holds at the end.
-  const std::vector<std::uint8_t>& drain() {
-    resampled_.clear();
-    if (converter_) converter_->drain(resampled_);
-    return reduced(resampled_);
+  void drain() {
+    if (converter_) converter_->drain([this](const float* made, std::size_t count) { reduce(made, count); });
   }
 
  private:
   // Processed levels go back to a scale of 1 as doubles, which carry the
   // scaled level exactly, for the reduction of one channel of doubles.
-  const std::vector<std::uint8_t>& reduced(const std::vector<float>& levels) {
-    scaled_.resize(levels.size());
-    for (std::size_t i = 0; i < levels.size(); ++i) scaled_[i] = levels[i] * gain_ / word_scale;
-    samples_.resize(levels.size());
-    check_conversion(zovik_convert(scaled_.data(), scaled_.size(), 1, ZOVIK_SAMPLE_DOUBLE, samples_.data()));
-    return samples_;
+  void reduce(const float* levels, std::size_t count) {
+    scaled_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) scaled_[i] = levels[i] * gain_ / word_scale;
+    samples_.resize(count);
+    check_conversion(zovik_convert(scaled_.data(), count, 1, ZOVIK_SAMPLE_DOUBLE, samples_.data()));
+    deliver_(samples_);
   }
 
   const audio_format format_;
   const double gain_;
   const bool exact_;
+  const sample_sink deliver_;
   std::unique_ptr<resampler> converter_;
   std::vector<float> mono_;
-  std::vector<float> resampled_;
   std::vector<double> scaled_;
   std::vector<std::uint8_t> samples_;
 };
@@ -178,18 +181,18 @@ void encode(const std::string& input, const std::string& output, const settings&
 
   encoded_output out(output, how.overwrite);
   encoder_handle encoder(rate, how, expected_samples(format, rate != format.sample_rate), out);
-  sample_path path(format, gain, rate);
+  sample_path path(format, gain, rate, [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });
   const std::size_t frames = frames_per_piece(format);
   std::vector<unsigned char> piece = frame_buffer(format);
   const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
   std::uint64_t frames_read = 0;
   try {
     for (std::size_t got; (got = source->read(piece.data(), frames)) > 0;) {
-      encoder.feed(path.take(piece, got));
+      path.take(piece, got);
       frames_read += got;
       report.update_line(line, frames_read);
     }
-    encoder.feed(path.drain());
+    path.drain();
     encoder.finish();
   } catch (...) {
     report.finish_line(line, frames_read, false);

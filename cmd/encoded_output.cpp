@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "cmd/conversion_error.h"
+#include "cmd/jobs.h"
+#include "cmd/spool_file.h"
 
 namespace zovik::command {
 
 encoded_output::encoded_output(const std::string& name, bool overwrite)
-    : name_(name), out_(name, overwrite), file_(out_.stream()) {
+    : name_(name), out_(open_output(name, overwrite)), file_(out_.stream()) {
   if (!out_.seekable()) {
-    spool_.reset(std::tmpfile());
-    if (!spool_) fail_with_errno("cannot make a temporary file", errno);
+    spool_.reset(open_spool_file());
     file_ = spool_.get();
   }
 }
@@ -25,6 +26,7 @@ int encoded_output::write(void* self, const unsigned char* bytes, size_t count) 
 
 void encoded_output::check(int status) const {
   if (status == ZOVIK_OK) return;
+  if (status == ZOVIK_ERR_WRITE && spool_) fail_spooling("write the temporary copy of the output", error_);
   if (status == ZOVIK_ERR_WRITE) fail_with_errno("write failed", error_, name_);
   throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
 }
@@ -39,11 +41,11 @@ void encoded_output::finish(const unsigned char header[ZOVIK_HEADER_SIZE]) {
   if (std::fflush(from) != 0 || fseeko(from, 0, SEEK_SET) != 0 ||
       std::fwrite(header, 1, ZOVIK_HEADER_SIZE, from) != ZOVIK_HEADER_SIZE || std::fflush(from) != 0 ||
       fseeko(from, 0, SEEK_SET) != 0)
-    fail_with_errno("cannot use the temporary file", errno);
+    fail_spooling("write the temporary copy of the output", errno);
   std::vector<unsigned char> chunk(1 << 16);
   for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), from)) > 0;)
     if (std::fwrite(chunk.data(), 1, got, out_.stream()) != got) fail_with_errno("write failed", errno, name_);
-  if (std::ferror(from)) fail_with_errno("cannot read the temporary file", errno);
+  if (std::ferror(from)) fail_spooling("read the temporary copy of the output", errno);
   out_.commit();
 }
 

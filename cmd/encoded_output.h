@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "cmd/safe_output.h"
+#include "files/safe_output.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -36,7 +36,7 @@ class encoded_output {
   };
 
   std::string name_;
-  safe_output out_;
+  files::safe_output out_;
   std::unique_ptr<std::FILE, closes_file> spool_;
   std::FILE* file_;  // where the encoder writes
   int error_ = 0;    // the errno of a failed write

@@ -26,7 +26,6 @@ class input_stream {
   // A regular file: its size is known and it can be read again.
   bool is_regular() const { return size_.has_value(); }
   std::optional<std::uint64_t> size() const { return size_; }
-  bool is_standard_input() const { return owned_ == false; }
   // Bytes handed out so far.
   std::uint64_t position() const { return position_; }
   // Back to the first byte of a regular file.

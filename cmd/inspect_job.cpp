@@ -10,6 +10,7 @@
 #include "cmd/conversion_error.h"
 #include "cmd/input_stream.h"
 #include "cmd/jobs.h"
+#include "cmd/shown_name.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -95,7 +96,7 @@ bool show_info(const std::string& input, reporter& report) {
   return run_reported(input, report, [&] {
     const stream_report found = examine(input);
     const std::uint64_t expected = declared_blocks(found.info);
-    std::printf("%s:\n", display_name(input).c_str());
+    std::printf("%s:\n", shown_name(display_name(input), stdout).c_str());
     std::printf("  sample rate: %u Hz\n", found.info.sample_rate);
     std::printf("  samples:     %" PRIu32 "\n", found.info.samples);
     std::printf("  duration:    %s\n", duration_text(found.info).c_str());
@@ -116,7 +117,7 @@ bool test_file(const std::string& input, const settings& how, reporter& report) 
       throw conversion_error("the stream ends early: " + std::to_string(found.blocks) + " of " +
                              std::to_string(declared_blocks(found.info)) + " blocks");
     if (!how.quiet) {
-      std::printf("%s: ok\n", display_name(input).c_str());
+      std::printf("%s: ok\n", shown_name(display_name(input), stdout).c_str());
       std::fflush(stdout);
     }
   });

@@ -1,11 +1,13 @@
 // What every job shares: names in messages, failures reported, outputs
-// that would be their own input.
-#include <sys/stat.h>
+// that would be their own input, outputs opened.
+#include <unistd.h>
 
 #include <new>
 
 #include "cmd/conversion_error.h"
 #include "cmd/jobs.h"
+#include "files/file_error.h"
+#include "files/same_file.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -18,6 +20,8 @@ bool run_reported(const std::string& input, reporter& report, const std::functio
     return true;
   } catch (const conversion_error& failure) {
     report.error(failure.file().value_or(display_name(input)), failure.what());
+  } catch (const files::file_error& failure) {
+    report.error(failure.file(), reason_of(failure));
   } catch (const std::bad_alloc&) {
     report.error(display_name(input), "out of memory");
   } catch (const std::exception& failure) {
@@ -36,11 +40,15 @@ std::string header_problem(int status) {
 }
 
 void check_not_same_file(const std::string& input, const std::string& output) {
-  struct stat in {};
-  struct stat out {};
-  if (input != "-" && stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-      in.st_ino == out.st_ino)
-    throw conversion_error("is the input itself", output);
+  if (input != "-" && files::is_same_file(input, output)) throw conversion_error("is the input itself", output);
+}
+
+files::safe_output open_output(const std::string& name, bool overwrite) {
+  if (name != "-") return files::safe_output(name, overwrite ? files::existing_file::replace : files::existing_file::keep);
+  const std::string standard_output = "standard output";
+  if (isatty(STDOUT_FILENO))
+    throw conversion_error("will not write binary data to a terminal (redirect it or give -o)", standard_output);
+  return files::safe_output(stdout, standard_output);
 }
 
 }  // namespace zovik::command

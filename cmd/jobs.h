@@ -7,6 +7,7 @@
 
 #include "cmd/reporter.h"
 #include "cmd/settings.h"
+#include "files/safe_output.h"
 
 namespace zovik::command {
 
@@ -21,7 +22,8 @@ bool test_file(const std::string& input, const settings& how, reporter& report);
 std::string display_name(const std::string& name);
 
 // Runs one file's `job`; when it throws, reports why under the file's
-// name (or the name the failure is about) and returns false.
+// name (or the name the failure is about) and returns false. A failure of
+// the output's file handling is told in the command's words.
 bool run_reported(const std::string& input, reporter& report, const std::function<void()>& job);
 
 // Why a .zk7 header that zovik_read_info refused with `status` is unusable.
@@ -29,5 +31,9 @@ std::string header_problem(int status);
 
 // Refuses an output that is the input itself, also under another name.
 void check_not_same_file(const std::string& input, const std::string& output);
+
+// The output `name`, or standard output for "-" (refused when it is a
+// terminal); an existing file is replaced only with `overwrite`. Throws.
+files::safe_output open_output(const std::string& name, bool overwrite);
 
 }  // namespace zovik::command

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "cmd/command_line.h"
-#include "cmd/interrupt_cleanup.h"
 #include "cmd/job_pool.h"
 #include "cmd/jobs.h"
 #include "cmd/output_names.h"
 #include "cmd/reporter.h"
+#include "cmd/shown_name.h"
+#include "files/interrupt_cleanup.h"
+#include "files/process_start.h"
 
 namespace zovik::command {
 
@@ -46,7 +48,8 @@ bool check_plan(const settings& how, const std::vector<std::string>& outputs) {
   if (std::count(how.files.begin(), how.files.end(), "-") > 1) return complain("standard input can be read only once");
   if (std::count(outputs.begin(), outputs.end(), "-") > 1) return complain("only one output can go to standard output");
   if (const auto twice = output_named_twice(outputs))
-    return complain("two inputs would both be written to " + *twice + " (use -o or -d for one of them)");
+    return complain("two inputs would both be written to " + shown_name(*twice, stderr) +
+                    " (use -o or -d for one of them)");
   return true;
 }
 
@@ -78,10 +81,11 @@ int inspect_all(const settings& how) {
 
 int main(int argc, char** argv) {
   using namespace zovik::command;
+  zovik::files::prepare_process();
   int status = 0;
   const std::optional<settings> how = parse_command_line(argc, argv, &status);
   if (!how) return status;
-  install_interrupt_cleanup();
+  zovik::files::install_interrupt_cleanup();
   if (how->what == action::info || how->what == action::test) return inspect_all(*how);
   return convert_all(*how);
 }

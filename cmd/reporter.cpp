@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cmd/shown_name.h"
+
 namespace zovik::command {
 
 namespace {
@@ -19,12 +21,13 @@ std::string format_number(const char* pattern, double value) {
 
 }  // namespace
 
-reporter::reporter(bool show_progress) : show_progress_(show_progress) {}
+reporter::reporter(bool show_progress)
+    : show_progress_(show_progress), on_terminal_(isatty(STDERR_FILENO) != 0) {}
 
 void reporter::error(const std::string& file, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::fflush(stdout);
-  redraw({"zovik: " + file + ": " + reason});
+  redraw({"zovik: " + shown_name(file, on_terminal_) + ": " + shown_text(reason, on_terminal_)});
 }
 
 int reporter::start_line(const std::string& file, std::optional<std::uint64_t> total, std::uint32_t rate) {
@@ -68,7 +71,7 @@ reporter::line_state* reporter::find(int id) {
 }
 
 std::string reporter::text_of(const line_state& line, bool finished) const {
-  std::string text = line.file + ": ";
+  std::string text = shown_name(line.file, on_terminal_) + ": ";
   if (finished)
     text += "done";
   else if (line.total && *line.total > 0)

@@ -2,7 +2,8 @@
 // conversions at once: error messages, always, and when standard error is a
 // terminal (and -q was not given) one updating progress line per file being
 // converted. The lines being updated stay together at the bottom; a finished
-// file's last line and every message are printed above them.
+// file's last line and every message are printed above them. Names are
+// shown as shown_name shows them on standard error.
 #pragma once
 
 #include <chrono>
@@ -22,7 +23,6 @@ class reporter {
 
   // "zovik: FILE: REASON".
   void error(const std::string& file, const std::string& reason);
-  bool shows_progress() const { return show_progress_; }
 
   // A line for one file; `total` samples when known, `rate` samples per
   // second of sound. Returns its number for the calls below.
@@ -49,6 +49,7 @@ class reporter {
   line_state* find(int id);
 
   const bool show_progress_;
+  const bool on_terminal_;
   std::mutex mutex_;
   std::vector<line_state> board_;
   std::size_t drawn_ = 0;  // lines of the board on the screen

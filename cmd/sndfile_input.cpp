@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "cmd/conversion_error.h"
+#include "cmd/spool_file.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -21,8 +22,7 @@ std::mutex opening;
 
 // A pipe's bytes in an unnamed temporary file, read from its start.
 std::FILE* spool(input_stream& stream, const std::vector<std::uint8_t>& consumed) {
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) fail_with_errno("cannot make a temporary copy of the input", errno);
+  std::FILE* file = open_spool_file();
   bool written = std::fwrite(consumed.data(), 1, consumed.size(), file) == consumed.size();
   std::vector<std::uint8_t> chunk(1 << 16);
   for (std::size_t got; written && (got = stream.read(chunk.data(), chunk.size())) > 0;)
@@ -30,7 +30,7 @@ std::FILE* spool(input_stream& stream, const std::vector<std::uint8_t>& consumed
   if (!written || std::fflush(file) != 0 || lseek(fileno(file), 0, SEEK_SET) != 0) {
     const int error = errno;
     std::fclose(file);
-    fail_with_errno("cannot make a temporary copy of the input", error);
+    fail_spooling("write the temporary copy of the input", error);
   }
   return file;
 }

@@ -1,49 +1,38 @@
 #include "codec/decoder.h"
 
-#include <memory>
-#include <new>
-
-#include "codec/block_decoder.h"
-#include "codec/stream_header.h"
-#include "coding/bit_reader.h"
+#include "codec/stream_decoder.h"
+#include "common/byte_stream.h"
 #include "wave/wave_writer.h"
 
 namespace zovik {
 
 namespace {
 
-codec_status check_header(byte_source& in, stream_header& header) {
-  if (!read_stream_header(in, header)) return codec_status::header_read_failed;
-  if (!has_zk7_magic(header)) return codec_status::not_zk7;
-  if (header.window_size > max_window_size) return codec_status::window_too_large;
-  if (header.window_size == 0) return codec_status::empty_window;
-  return codec_status::ok;
+// The header's verdict, once the decoder has had the first bytes of the
+// file: header_read_failed when the file holds fewer than a header.
+codec_status take_header(byte_source& in, stream_decoder& decoder, byte_sink& out) {
+  stream_header_bytes header;
+  const std::size_t got = read_fully(in, header.data(), header.size());
+  const codec_status status = decoder.feed(header.data(), got, out);
+  if (status == codec_status::ok && !decoder.has_header()) return codec_status::header_read_failed;
+  return status;
 }
 
 }  // namespace
 
 decode_outcome decode(byte_source& in, byte_sink& out, progress_listener& progress) {
-  stream_header header{};
-  decode_outcome outcome;
-  outcome.status = check_header(in, header);
-  if (outcome.status == codec_status::header_read_failed) return outcome;
-  outcome.window_size = header.window_size;
-  if (outcome.status != codec_status::ok) return outcome;
-
-  // The batch buffers are too large for a small thread stack.
-  const std::unique_ptr<block_decoder> coder(new (std::nothrow) block_decoder(header.window_size, header.sample_count));
-  if (!coder) return {codec_status::no_memory, header.window_size};
+  // The blocks are pulled straight from the file: a run shows each count
+  // as soon as the bytes of its block have arrived.
+  stream_decoder decoder(&progress, &in);
+  const codec_status header_status = take_header(in, decoder, out);
+  if (header_status == codec_status::header_read_failed) return {header_status, 0};
+  const stream_header& header = decoder.header();
+  if (header_status != codec_status::ok) return {header_status, header.window_size};
 
   const wavh output{1, 8, header.sample_count, 0, header.sample_rate};  // 8-bit mono
   writewavh(out, output);
   progress.started(header.window_size);
-  bit_reader reader(in);  // reads nothing before the first block
-  while (coder->decode(reader, out, progress)) {
-  }
-  if (coder->failed()) return {codec_status::no_memory_cos, header.window_size};
-  progress.finished(coder->samples_written());
-  coder->pad(out);
-  return outcome;
+  return {decoder.finish(out), header.window_size};
 }
 
 }  // namespace zovik

@@ -1,7 +1,8 @@
 #include "codec/decoder_model.h"
 
-#include <cmath>
 #include <new>
+
+#include "transform/cosine.h"
 
 namespace zovik {
 
@@ -20,11 +21,11 @@ decoder_model::decoder_model(std::uint16_t n)
     basis_.reset();
     return;
   }
-  for (std::size_t m = 0; m < period; ++m) cosines[m] = std::cos(static_cast<double>(m) * pi / (2.0 * n));
+  for (std::size_t m = 0; m < period; ++m) cosines[m] = correctly_rounded_cos(static_cast<double>(m) * pi / (2.0 * n));
   for (int i = 0; i < n; ++i) {
     // The fast pair carries the first coefficient scaled by sqrt(2): its
     // inverse weights it by cos(pi/4) where the direct pair weights it by 1.
-    const double scale = (i == 0 && transform_.is_fast()) ? std::cos(pi / 4) : 1.0;
+    const double scale = (i == 0 && transform_.is_fast()) ? correctly_rounded_cos(pi / 4) : 1.0;
     double squares = 0;
     for (int k = 0; k < n; ++k) {
       const double value = scale * cosines[static_cast<std::size_t>((2 * k + 1) * i) % period];

@@ -5,8 +5,12 @@
 namespace zovik {
 
 sample_encoder::sample_encoder(std::uint16_t sample_rate, std::uint16_t n, std::uint32_t declared_samples,
-                               byte_sink& out)
-    : header_{zk7_magic, 0, sample_rate, declared_samples, n, 0}, out_(out), writer_(out), coder_(n) {}
+                               byte_sink& out, progress_listener* progress)
+    : header_{zk7_magic, 0, sample_rate, declared_samples, n, 0},
+      out_(out),
+      progress_(progress),
+      writer_(out),
+      coder_(n) {}
 
 bool sample_encoder::start() {
   // The bit writer hands its first bytes to the sink only when its buffer
@@ -17,32 +21,37 @@ bool sample_encoder::start() {
 }
 
 void sample_encoder::feed(const std::uint8_t* samples, std::size_t count) {
+  const std::size_t batch = coder_.batch_samples();
   while (count > 0) {
-    const std::size_t taken = std::min(count, coder_.batch_samples() - held_);
-    std::copy_n(samples, taken, batch_ + held_);
-    held_ += taken;
+    // Whole batches are coded where they lie; only the pieces of one are
+    // gathered first.
+    std::size_t taken = batch;
+    if (held_ == 0 && count >= batch) {
+      code(samples, batch);
+    } else {
+      taken = std::min(count, batch - held_);
+      std::copy_n(samples, taken, batch_ + held_);
+      held_ += taken;
+      if (held_ == batch) {
+        code(batch_, held_);
+        held_ = 0;
+      }
+    }
     fed_ += taken;
     samples += taken;
     count -= taken;
-    if (held_ == coder_.batch_samples()) code_held();
   }
 }
 
 bool sample_encoder::finish() {
-  if (held_ > 0) code_held();
+  if (held_ > 0) code(batch_, held_);
+  held_ = 0;
   return writer_.flush() && !failed();
 }
 
-void sample_encoder::code_held() {
+void sample_encoder::code(const std::uint8_t* samples, std::size_t count) {
   no_progress quiet;
-  coder_.encode(batch_, held_, writer_, quiet);
-  held_ = 0;
-}
-
-stream_header sample_encoder::final_header() const {
-  stream_header header = header_;
-  if (fed_ < header.sample_count) header.sample_count = static_cast<std::uint32_t>(fed_);
-  return header;
+  coder_.encode(samples, count, writer_, progress_ ? *progress_ : quiet);
 }
 
 }  // namespace zovik

@@ -1,13 +1,15 @@
-// A .zk7 stream written from 8-bit samples handed over in pieces of any
-// size, for callers that have samples rather than a WAVE file: the header
-// first, then the blocks as they fill, the last one completed with silence.
+// A .zk7 stream written by the historical encoder from 8-bit samples handed
+// over in pieces of any size: the header first, then the blocks as whole
+// batches fill, the last one completed with silence. The whole-file encoder
+// is a loop over this one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "codec/block_encoder.h"
+#include "codec/codec_status.h"
+#include "codec/stream_encoder.h"
 #include "codec/stream_header.h"
 #include "common/byte_stream.h"
 #include "common/window.h"
@@ -15,37 +17,33 @@
 
 namespace zovik {
 
-class sample_encoder {
+class sample_encoder final : public stream_encoder {
  public:
-  // The length the header declares when the caller does not know it; the
-  // final header then declares the samples actually fed.
-  static constexpr std::uint32_t unknown_length = 0xffffffffu;
+  // Rate as stored (16 bits), n from 1 to 256. `progress`, when not null,
+  // hears the count of samples coded after every block. Writes nothing yet.
+  sample_encoder(std::uint16_t sample_rate, std::uint16_t n, std::uint32_t declared_samples, byte_sink& out,
+                 progress_listener* progress = nullptr);
 
-  // Rate as stored (16 bits), n from 1 to 256. Writes nothing yet.
-  sample_encoder(std::uint16_t sample_rate, std::uint16_t n, std::uint32_t declared_samples, byte_sink& out);
+  bool ok() const override { return coder_.ok(); }
+  // Writes the header with the declared length.
+  bool start() override;
+  // Whole batches of blocks go out as they fill.
+  void feed(const std::uint8_t* samples, std::size_t count) override;
+  bool finish() override;
 
-  // False when the transform's table could not be had: nothing may be coded.
-  bool ok() const { return coder_.ok(); }
-
-  // Writes the header with the declared length; false when the sink refused it.
-  bool start();
-  // Codes `count` more samples; whole batches of blocks go out as they fill.
-  void feed(const std::uint8_t* samples, std::size_t count);
-  // Codes what is held and flushes the last bits. False when a write failed.
-  bool finish();
-
-  // True once a write to the sink failed.
-  bool failed() const { return writer_.failed() || header_failed_; }
-  std::uint64_t samples_fed() const { return fed_; }
-  // The header with the length it ends up declaring: the declared one, or
-  // the samples fed when there were fewer.
-  stream_header final_header() const;
+  bool failed() const override { return writer_.failed() || header_failed_; }
+  bool out_of_memory() const override { return false; }
+  std::uint64_t samples_fed() const override { return fed_; }
+  // Samples coded so far in whole blocks, wrapping at 2^32.
+  std::uint32_t samples_coded() const { return coder_.samples_coded(); }
 
  private:
-  void code_held();
+  stream_header declared_header() const override { return header_; }
+  void code(const std::uint8_t* samples, std::size_t count);
 
   stream_header header_;
   byte_sink& out_;
+  progress_listener* progress_;
   bit_writer writer_;
   block_encoder coder_;
   std::uint64_t fed_ = 0;

@@ -43,10 +43,8 @@ std::size_t stream_decoder::take_header(const std::uint8_t* bytes, std::size_t c
 
 codec_status stream_decoder::start() {
   header_ = unpack(header_bytes_);
-  if (!has_zk7_magic(header_)) return codec_status::not_zk7;
-  if (header_.window_size > max_window_size) return codec_status::window_too_large;
-  if (header_.window_size == 0) return codec_status::empty_window;
-  reader_.reset(new (std::nothrow) bit_reader(fed_));
+  if (const codec_status refusal = check_stream_header(header_); refusal != codec_status::ok) return refusal;
+  reader_.reset(new (std::nothrow) bit_reader(pulled_from_ ? *pulled_from_ : fed_));
   coder_.reset(new (std::nothrow) block_decoder(header_.window_size, header_.sample_count));
   if (!reader_ || !coder_) return codec_status::no_memory;
   // A call of decode reads at most one batch of blocks and the row ahead of
@@ -61,13 +59,17 @@ std::uint64_t stream_decoder::bits_ahead() const {
   return consumed < held ? held - consumed : 0;
 }
 
-codec_status stream_decoder::decode_while_safe(byte_sink& out) {
+bool stream_decoder::decode_batch(byte_sink& out) {
   no_progress quiet;
+  return coder_->decode(*reader_, out, progress_ ? *progress_ : quiet);
+}
+
+codec_status stream_decoder::decode_while_safe(byte_sink& out) {
   // decode returns false only once the reader has met the end of what it
   // holds, which the margin rules out; the test keeps a mistake there from
   // turning into a loop.
   while (bits_ahead() > bits_per_batch_) {
-    const bool more = coder_->decode(*reader_, out, quiet);
+    const bool more = decode_batch(out);
     if (coder_->failed()) return codec_status::no_memory_cos;
     if (!more) break;
   }
@@ -93,11 +95,11 @@ codec_status stream_decoder::finish(byte_sink& out) {
   if (finished_) return codec_status::ok;
   finished_ = true;
   if (!has_header()) return status_ = codec_status::header_read_failed;
-  no_progress quiet;
-  while (coder_->decode(*reader_, out, quiet)) {
+  while (decode_batch(out)) {
   }
   if (coder_->failed()) return status_ = codec_status::no_memory_cos;
   decoded_before_padding_ = coder_->samples_written();
+  if (progress_) progress_->finished(decoded_before_padding_);
   coder_->pad(out);
   return codec_status::ok;
 }

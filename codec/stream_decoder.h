@@ -1,9 +1,11 @@
-// A .zk7 stream decoded from bytes handed over in pieces of any size, for
-// callers that push data rather than let the decoder pull it. The samples
-// are exactly those of decode(): blocks are decoded only once the bytes
-// held reach beyond the most a batch of blocks can take, so no block meets
-// the end of the bytes before the caller says the stream has ended; then
-// the end-of-stream rule applies as it does to a file.
+// A .zk7 stream decoded by the one decoding loop of the format, from bytes
+// handed over in pieces of any size, or, for the whole-file decoder
+// (decode()), pulled from its file. Pushed bytes are decoded only once
+// those held reach beyond the most a batch of blocks can take, so no block
+// meets the end of the bytes before the caller says the stream has ended.
+// Either way the end-of-stream rule is the file's: the block whose reading
+// ran past the last byte is dropped, and the output padded with silence to
+// the declared count.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +37,12 @@ class fed_bytes final : public byte_source {
 
 class stream_decoder {
  public:
-  stream_decoder() = default;
+  // `progress`, when not null, hears the samples written before each block
+  // and, at the end, the samples written before any padding. With a
+  // `source`, the caller feeds the header alone and finish() pulls the
+  // blocks from the source as it decodes them, to its end, as from a file.
+  explicit stream_decoder(progress_listener* progress = nullptr, byte_source* source = nullptr)
+      : progress_(progress), pulled_from_(source) {}
 
   // Takes more of the stream and writes the samples it completes. Returns
   // ok, or what is wrong with the header once it is complete, or no_memory;
@@ -59,7 +66,11 @@ class stream_decoder {
   // The bits the reader holds or can still fetch beyond its position.
   std::uint64_t bits_ahead() const;
   codec_status decode_while_safe(byte_sink& out);
+  // Decodes one batch of blocks; false once the stream has ended.
+  bool decode_batch(byte_sink& out);
 
+  progress_listener* progress_;
+  byte_source* pulled_from_;
   stream_header_bytes header_bytes_{};
   std::size_t header_have_ = 0;
   stream_header header_{};

@@ -40,16 +40,16 @@ stream_header unpack(const stream_header_bytes& bytes) {
 
 bool has_zk7_magic(const stream_header& header) { return header.magic == zk7_magic; }
 
+codec_status check_stream_header(const stream_header& header) {
+  if (!has_zk7_magic(header)) return codec_status::not_zk7;
+  if (header.window_size > max_window_size) return codec_status::window_too_large;
+  if (header.window_size == 0) return codec_status::empty_window;
+  return codec_status::ok;
+}
+
 bool write_stream_header(byte_sink& sink, const stream_header& header) {
   const stream_header_bytes bytes = pack(header);
   return sink.write(bytes.data(), bytes.size());
-}
-
-bool read_stream_header(byte_source& source, stream_header& header) {
-  stream_header_bytes bytes;
-  if (read_fully(source, bytes.data(), bytes.size()) != bytes.size()) return false;
-  header = unpack(bytes);
-  return true;
 }
 
 }  // namespace zovik

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/codec_status.h"
 #include "common/byte_stream.h"
 #include "common/window.h"
 
@@ -30,9 +31,13 @@ stream_header unpack(const stream_header_bytes& bytes);
 
 bool has_zk7_magic(const stream_header& header);
 
-// One 18-byte transfer each; false when it does not complete.
+// What a decoder makes of a header read whole: ok, not_zk7 for a wrong
+// signature, or window_too_large / empty_window for a window size it cannot
+// decode. The signature is judged first, as the historical decoder does.
+codec_status check_stream_header(const stream_header& header);
+
+// One 18-byte transfer; false when it does not complete.
 bool write_stream_header(byte_sink& sink, const stream_header& header);
-bool read_stream_header(byte_source& source, stream_header& header);
 
 // Where the 32-bit little-endian sample count lies, for a writer that learns
 // the true count only once the blocks are written and puts it in place.

@@ -84,7 +84,7 @@ void tuned_block_encoder::set_prices(double lambda) {
   priced_lambda_ = lambda;
   for (int b = 0; b < 3; ++b) {
     const code_entry* codebook = codebook_of(static_cast<band>(b));
-    for (int v = 0; v < escape_symbol; ++v) literal_price_[b][v] = lambda * codebook[v].length;
+    for (int v = 0; v < escape_symbol; ++v) literal_price_[b][v] = lambda * token_bits::literal(codebook, v);
   }
 }
 
@@ -123,7 +123,7 @@ void tuned_block_encoder::search_tokens(double lambda) {
     if (ahead) unchanged[i + 1] += next_cost(i, steps_of(running_[i]));
   }
   double run_price[run_values + 1];
-  for (int zeros = 1; zeros <= run_values; ++zeros) run_price[zeros] = lambda * run_codes[zeros - 1].length;
+  for (int zeros = 1; zeros <= run_values; ++zeros) run_price[zeros] = lambda * token_bits::run_code(zeros);
 
   cost_[n] = 0;
   for (int i = n - 1; i >= 0; --i) {
@@ -149,12 +149,12 @@ void tuned_block_encoder::search_tokens(double lambda) {
     token unchanged_token{token::value, 0, 0};
     double unchanged_cost = unchanged[i + 1] - unchanged[i] + value_price(i, 0) + cost_[i + 1];
     const double escape = lambda * costs_.escape_bits(i) - unchanged[i];
-    const double end_cost = escape + lambda + unchanged[n];
+    const double end_cost = escape + lambda * end_marker.length + unchanged[n];
     if (end_cost < unchanged_cost) {
       unchanged_cost = end_cost;
       unchanged_token = {token::end, 0, 0};
     }
-    const double run_start = escape + 2 * lambda;
+    const double run_start = escape + lambda * run_marker.length;
     const int longest = std::min(n - i, run_values);
     for (int zeros = 1; zeros <= longest; ++zeros) {
       const double cost = run_start + run_price[zeros] + unchanged[i + zeros] + cost_[i + zeros];
@@ -190,11 +190,11 @@ int tuned_block_encoder::bits_of(int i, const token& t) const {
   return costs_.end_bits(i);
 }
 
-std::uint32_t tuned_block_encoder::follow(const token& first, changes& out) const {
+std::uint32_t tuned_block_encoder::changes_with_first(const token& first, changes& out) const {
   const int next = after(0, first);
   for (int k = 0; k < next; ++k) out[k] = 0;
   if (first.what == token::value) out[0] = first.change;
-  return static_cast<std::uint32_t>(bits_of(0, first)) + follow_from(next, out);
+  return static_cast<std::uint32_t>(bits_of(0, first)) + changes_from(next, out);
 }
 
 void tuned_block_encoder::write(const token& first, bit_writer& out) const {
@@ -246,7 +246,7 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   std::uint32_t bits[trials];
   changes change;
   firsts[0] = choice_[0];
-  bits[0] = follow(firsts[0], change);
+  bits[0] = changes_with_first(firsts[0], change);
   set_trial(0, change);
   int count = 1;
   // The best block that leaves the first coefficient as it is, when the
@@ -256,11 +256,11 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   if (firsts[0].what == token::value && firsts[0].change != 0) {
     unchanged_literal = unchanged_first_.what == token::value;
     firsts[count] = unchanged_first_;
-    bits[count] = follow(unchanged_first_, change);
+    bits[count] = changes_with_first(unchanged_first_, change);
     set_trial(count, change);
     ++count;
   }
-  const std::uint32_t tail_bits = follow_from(1, change);
+  const std::uint32_t tail_bits = changes_from(1, change);
   const std::int32_t centre =
       firsts[0].what == token::value ? firsts[0].change : nearest_change(wanted_[0]);
   for (int step = -first_reach; step <= first_reach; ++step) {
@@ -296,7 +296,7 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   return {bits[chosen], chosen_error};
 }
 
-std::uint32_t tuned_block_encoder::follow_from(int from, changes& out) const {
+std::uint32_t tuned_block_encoder::changes_from(int from, changes& out) const {
   std::uint32_t bits = 0;
   const int n = window_size();
   for (int i = from; i < n;) {

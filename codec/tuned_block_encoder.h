@@ -79,8 +79,8 @@ class tuned_block_encoder {
   int bits_of(int i, const token& t) const;
   // The changes and bits of the block coded as `first` at coefficient 0 and
   // the search's choices after it; or of the search's choices from `from` on.
-  std::uint32_t follow(const token& first, changes& out) const;
-  std::uint32_t follow_from(int from, changes& out) const;
+  std::uint32_t changes_with_first(const token& first, changes& out) const;
+  std::uint32_t changes_from(int from, changes& out) const;
   void write(const token& first, bit_writer& out) const;
   void set_trial(int t, const changes& change);
   double trial_error(int t, const std::uint8_t* samples) const;

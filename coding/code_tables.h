@@ -53,15 +53,6 @@ constexpr const code_entry* codebook_of(band b) {
   return high_codes;
 }
 
-inline const value_table& table_of(band b) {
-  switch (b) {
-    case band::low: return low_table;
-    case band::middle: return middle_table;
-    case band::high: break;
-  }
-  return high_table;
-}
-
 // One write of the whole codeword (symbol 0..256).
 inline void put_symbol(bit_writer& writer, int symbol, const code_entry* codebook) {
   const code_entry& entry = codebook[symbol];

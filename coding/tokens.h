@@ -1,6 +1,6 @@
 // Writing the tokens that are not plain literals: the end token, a run of
 // zeros and a large value. Every encoder of the format writes them the same
-// way; the decoder reads them in block_decoder.cpp.
+// way; the decoder reads them in token_reader.cpp.
 #pragma once
 
 #include <algorithm>
@@ -12,16 +12,21 @@
 
 namespace zovik {
 
+// The bits after the escape that tell the three kinds of token apart.
+inline constexpr code_entry end_marker{0b0, 1};
+inline constexpr code_entry run_marker{0b10, 2};
+inline constexpr code_entry large_marker{0b11, 2};
+
 // Zeros from here to the block's end.
 inline void put_end_token(bit_writer& writer, const code_entry* codebook) {
   put_symbol(writer, escape_symbol, codebook);
-  writer.write(0, 1);
+  writer.write(end_marker.code, end_marker.length);
 }
 
 // run_value + 1 zeros (run_value 0..25).
 inline void put_run_token(bit_writer& writer, const code_entry* codebook, int run_value) {
   put_symbol(writer, escape_symbol, codebook);
-  writer.write(0b10, 2);
+  writer.write(run_marker.code, run_marker.length);
   const code_entry& run = run_codes[run_value];
   writer.write(run.code, run.length);
 }
@@ -41,7 +46,7 @@ inline void put_large_value(bit_writer& writer, const code_entry* codebook, std:
   const int number = size_class_of(d);
   const size_class& cls = size_classes[number];
   put_symbol(writer, escape_symbol, codebook);
-  writer.write(0b11, 2);
+  writer.write(large_marker.code, large_marker.length);
   writer.write(static_cast<std::uint32_t>(number), size_class_bits);
   writer.write(static_cast<std::uint32_t>(d + cls.field_offset), cls.width);
 }

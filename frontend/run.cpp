@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -17,12 +16,16 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/stream_header.h"
+#include "files/file_error.h"
+#include "files/interrupt_cleanup.h"
+#include "files/process_start.h"
+#include "files/safe_output.h"
+#include "files/same_file.h"
 #include "frontend/args.h"
 #include "common/le_bytes.h"
 #include "frontend/codec_texts.h"
 #include "frontend/file_streams.h"
 #include "frontend/file_names.h"
-#include "frontend/output_file.h"
 #include "frontend/writeback_sink.h"
 #include "frontend/progress_display.h"
 #include "frontend/window_setting.h"
@@ -82,15 +85,6 @@ bool is_directory(int fd) {
   return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// True when `output_name` (symbolic links followed) is the file open as
-// `input`: writing it would destroy the input.
-bool is_same_file(int input, const std::string& output_name) {
-  struct stat input_info {};
-  struct stat output_info {};
-  if (fstat(input, &input_info) != 0 || stat(output_name.c_str(), &output_info) != 0) return false;
-  return input_info.st_dev == output_info.st_dev && input_info.st_ino == output_info.st_ino;
-}
-
 // The input file, closed when the run ends. It is read through its
 // descriptor alone.
 class input_file {
@@ -124,34 +118,53 @@ class input_file {
 
 // Opens both files; on failure prints why. Nothing is created or changed
 // when the input cannot be opened or is the output under another name.
-bool open_files(const file_names& names, input_file& input, output_file& output) {
+// Every reason an output cannot be had, a link not followed among them,
+// is the one failure to open it.
+bool open_files(const file_names& names, input_file& input, std::optional<files::safe_output>& output) {
   if (!input.open(names.input)) {
     report(input_open_message, names.input.c_str());
     return false;
   }
-  if (is_same_file(input.descriptor(), names.output)) {
+  if (files::is_same_file(input.descriptor(), names.output)) {
     report(same_file_message, names.input.c_str());
     return false;
   }
-  if (!output.open(names.output)) {
+  try {
+    output.emplace(names.output, files::existing_file::replace);
+  } catch (const files::file_error&) {
     report(output_open_message, names.output.c_str());
     return false;
   }
   return true;
 }
 
+// Moves the output into place; false when anything written was lost.
+bool commit(files::safe_output& output) {
+  try {
+    output.commit();
+    return true;
+  } catch (const files::file_error&) {
+    return false;
+  }
+}
+
 // A stream header declares the frames the WAVE header promised; when the
 // input held fewer, the count is made the true one, so that the stream
 // decodes to what was really there and not to a tail of silence. A device
 // or FIFO output cannot be rewritten and keeps the promised count.
-bool settle_sample_count(const encode_outcome& outcome, output_file& output) {
+bool settle_sample_count(const encode_outcome& outcome, files::safe_output& output) {
   if (outcome.frames_read >= outcome.declared_frames || !output.seekable()) return true;
   std::uint8_t count[4];
   put_u32le(count, static_cast<std::uint32_t>(outcome.frames_read));
-  return output.overwrite(stream_sample_count_offset, count, sizeof count);
+  try {
+    output.write_at(stream_sample_count_offset, count, sizeof count);
+    return true;
+  } catch (const files::file_error&) {
+    return false;
+  }
 }
 
-bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_file& input, output_file& output) {
+bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_file& input, files::safe_output& output) {
   if (chosen == mode::encode) {
     const std::uint16_t n = window_size_from_arguments(argc, argv);
     std::printf(window_announcement, static_cast<double>(n));
@@ -172,18 +185,11 @@ bool run_codec(mode chosen, std::int16_t argc, const char* const* argv, input_fi
   return outcome.status == codec_status::ok;
 }
 
-// Readies the process for its files. Descriptors 0 to 2 that the caller left
-// closed are opened on /dev/null: otherwise the files opened later would take
-// their numbers, and the progress text printed on standard output would land
-// in the output file. A write beyond the file size limit is made to fail like
-// any other write, and so be reported, rather than to end the process.
+// Readies the process for its files, and for an interrupt that must not
+// leave a temporary file behind.
 void prepare_process() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);  // takes the lowest free number
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-  install_interrupt_cleanup();
+  files::prepare_process();
+  files::install_interrupt_cleanup();
 }
 
 int usage_failure(const char* message) {
@@ -210,15 +216,15 @@ int run_program(int argc, char** argv, deliverable which) {
     case names_found::both: break;
   }
   input_file input;
-  output_file output;
+  std::optional<files::safe_output> output;
   if (!open_files(names, input, output)) return failure_status;
 
-  const bool finished = run_codec(chosen, count, arguments, input, output);
+  const bool finished = run_codec(chosen, count, arguments, input, *output);
   std::fputs(done_message, stdout);
   // The input source records a failed read; the output stream's error
   // indicator, checked as it is committed, records a lost write.
   const bool read = input.close();
-  const bool written = finished && read ? output.commit() : output.discard();
+  const bool written = finished && read ? commit(*output) : output->discard();
   if (!read) report(read_error_message);
   if (!written) report(write_error_message);
   return finished && read && written ? success_status : failure_status;

@@ -85,6 +85,18 @@ void check_encoding(const byte_vector& wave, std::uint32_t seed) {
   const unsigned rate = info.sample_rate & 0xffff;
   unsigned char* zk7 = nullptr;
   size_t size = 0;
+  if (rate == 0) {
+    // No stream carries 0 Hz: both encoders refuse it, and leave nothing.
+    fuzz::expect(zovik_encode(samples, count, rate, window, &zk7, &size) == ZOVIK_ERR_ARGUMENT && zk7 == nullptr &&
+                     size == 0,
+                 "0 Hz refused");
+    int status = ZOVIK_OK;
+    fuzz::expect(zovik_encoder_create(rate, window, 0, append, nullptr, &status) == nullptr &&
+                     status == ZOVIK_ERR_ARGUMENT,
+                 "no encoder at 0 Hz");
+    zovik_free(samples);
+    return;
+  }
   fuzz::expect(zovik_encode(samples, count, rate, window, &zk7, &size) == ZOVIK_OK, "samples encode");
 
   byte_vector fed;

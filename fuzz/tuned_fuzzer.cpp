@@ -11,6 +11,7 @@
 #include "codec/decoder.h"
 #include "codec/tuned_encoder.h"
 #include "fuzz_support.h"
+#include "testing/prediction_collector.h"
 #include "wave/wave_writer.h"
 
 using namespace zovik;

@@ -18,8 +18,6 @@ GST_DEBUG_CATEGORY_STATIC(zk7dec_debug);
 /* Samples gathered before a buffer goes downstream: about a fifth of a
  * second at 22,050 Hz, short enough for a seek to show at once. */
 #define SAMPLES_PER_BUFFER 4096
-/* zovik_check's status for a stream that ends before its last block. */
-#define ZK7_ENDS_EARLY 1
 #define NO_STOP G_MAXUINT64
 
 struct _GstZk7Dec {
@@ -233,7 +231,7 @@ static GstFlowReturn gst_zk7_dec_chain(GstPad *pad, GstObject *parent, GstBuffer
 
 static void warn_if_cut(GstZk7Dec *self) {
   guint64 blocks = 0;
-  if (zovik_check(self->stream->data, self->stream->len, &blocks) != ZK7_ENDS_EARLY) return;
+  if (zovik_check(self->stream->data, self->stream->len, &blocks) != ZOVIK_ENDS_EARLY) return;
   gchar *name = zk7_source_name(self->sinkpad);
   const guint64 held = MIN(blocks * self->info.window_size, (guint64)self->info.samples);
   GST_ELEMENT_WARNING(self, STREAM, DECODE,

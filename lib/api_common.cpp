@@ -28,6 +28,7 @@ const char* zovik_version(void) { return ZOVIK_VERSION_STRING; }
 const char* zovik_strerror(int status) {
   switch (status) {
     case ZOVIK_OK: return "success";
+    case ZOVIK_ENDS_EARLY: return "stream ends before its last declared block";
     case ZOVIK_ERR_ARGUMENT: return "invalid argument";
     case ZOVIK_ERR_NO_MEMORY: return "out of memory";
     case ZOVIK_ERR_SHORT_HEADER: return "stream shorter than a .zk7 header";
@@ -53,18 +54,20 @@ const char* zovik_strerror(int status) {
 void zovik_free(void* memory) { std::free(memory); }
 
 int zovik_read_info(const unsigned char* bytes, size_t size, zovik_info* info) {
+  zovik::clear_output(info);
   if (!info || (!bytes && size > 0)) return ZOVIK_ERR_ARGUMENT;
   if (size < ZOVIK_HEADER_SIZE) return ZOVIK_ERR_SHORT_HEADER;
   zovik::stream_header_bytes raw;
   std::memcpy(raw.data(), bytes, raw.size());
   const zovik::stream_header header = zovik::unpack(raw);
-  if (!zovik::has_zk7_magic(header)) return ZOVIK_ERR_NOT_ZK7;
-  if (header.window_size == 0 || header.window_size > zovik::max_window_size) return ZOVIK_ERR_BAD_WINDOW;
+  if (const zovik::codec_status refusal = zovik::check_stream_header(header); refusal != zovik::codec_status::ok)
+    return zovik::api_status(refusal);
   *info = {header.sample_rate, header.sample_count, header.window_size};
   return ZOVIK_OK;
 }
 
 int zovik_check(const unsigned char* zk7, size_t size, uint64_t* blocks) {
+  if (blocks) *blocks = 0;
   if (!zk7 && size > 0) return ZOVIK_ERR_ARGUMENT;
   // Decoding is the one exact way to find where the blocks end.
   discard nowhere;
@@ -73,7 +76,7 @@ int zovik_check(const unsigned char* zk7, size_t size, uint64_t* blocks) {
   if (status == zovik::codec_status::ok) status = decoder.finish(nowhere);
   if (status != zovik::codec_status::ok) return zovik::api_status(status);
   if (blocks) *blocks = decoder.blocks_decoded();
-  return decoder.samples_decoded() == decoder.header().sample_count ? ZOVIK_OK : 1;
+  return decoder.samples_decoded() == decoder.header().sample_count ? ZOVIK_OK : ZOVIK_ENDS_EARLY;
 }
 
 }  // extern "C"

@@ -66,6 +66,7 @@ int zovik_decoder_finish(zovik_decoder* decoder) {
 }
 
 int zovik_decoder_info(const zovik_decoder* decoder, zovik_info* info) {
+  zovik::clear_output(info);
   if (!decoder || !info) return ZOVIK_ERR_ARGUMENT;
   if (!decoder->coder.has_header()) return ZOVIK_ERR_SHORT_HEADER;
   const zovik::stream_header& header = decoder->coder.header();
@@ -77,6 +78,7 @@ void zovik_decoder_destroy(zovik_decoder* decoder) { delete decoder; }
 
 int zovik_decode_stream(zovik_read_fn read, void* read_user, zovik_write_fn write, void* write_user,
                         zovik_info* info) {
+  zovik::clear_output(info);
   if (!read || !write) return ZOVIK_ERR_ARGUMENT;
   int status = ZOVIK_OK;
   zovik_decoder* decoder = zovik_decoder_create(write, write_user, &status);
@@ -96,12 +98,14 @@ int zovik_decode_stream(zovik_read_fn read, void* read_user, zovik_write_fn writ
     status = zovik_decoder_feed(decoder, piece, taken);
     if (status != ZOVIK_OK) break;
   }
-  if (info && decoder->coder.has_header()) zovik_decoder_info(decoder, info);
+  if (info && status == ZOVIK_OK) zovik_decoder_info(decoder, info);
   zovik_decoder_destroy(decoder);
   return status;
 }
 
 int zovik_decode(const unsigned char* zk7, size_t size, unsigned char** samples, size_t* count, zovik_info* info) {
+  zovik::clear_output(samples, count);
+  zovik::clear_output(info);
   if (!samples || !count || (!zk7 && size > 0)) return ZOVIK_ERR_ARGUMENT;
   zovik_info declared;
   const int header_status = zovik_read_info(zk7, size, &declared);

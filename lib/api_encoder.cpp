@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <cstring>
 #include <new>
 
@@ -16,36 +15,40 @@
 struct zovik_encoder {
   zovik_encoder(zovik_write_fn write, void* user) : sink(write, user) {}
 
-  bool ok() const { return tuned ? tuned->ok() : historical->ok(); }
-  bool failed() const { return tuned ? tuned->failed() : historical->failed(); }
-  int failure() const { return tuned && tuned->out_of_memory() ? ZOVIK_ERR_NO_MEMORY : ZOVIK_ERR_WRITE; }
-  std::uint64_t samples_fed() const { return tuned ? tuned->samples_fed() : historical->samples_fed(); }
-  void feed(const unsigned char* samples, size_t count) {
-    if (tuned) {
-      tuned->feed(samples, count);
-    } else {
-      historical->feed(samples, count);
-    }
-  }
-  bool finish() { return tuned ? tuned->finish() : historical->finish(); }
-  zovik::stream_header final_header() const { return tuned ? tuned->final_header() : historical->final_header(); }
+  int failure() const { return coder->out_of_memory() ? ZOVIK_ERR_NO_MEMORY : ZOVIK_ERR_WRITE; }
 
   zovik::callback_sink sink;
-  // One of the two.
-  std::optional<zovik::sample_encoder> historical;
-  std::unique_ptr<zovik::tuned_encoder> tuned;
+  // The historical or the tuned encoder, writing to `sink`.
+  std::unique_ptr<zovik::stream_encoder> coder;
   bool finished = false;
 };
 
 namespace {
 
-bool valid_settings(unsigned sample_rate, unsigned window_size) {
-  return sample_rate <= 0xffff && zovik::is_valid_window_size(window_size);
-}
+// The rates a header can store, 0 excepted: no sound has it.
+bool valid_rate(unsigned sample_rate) { return sample_rate >= 1 && sample_rate <= 0xffff; }
 
 // The samples fed so far may not go past what a header can declare.
 bool fits(const zovik_encoder& encoder, size_t more) {
-  return more <= zovik::sample_encoder::unknown_length - encoder.samples_fed();
+  return more <= zovik::stream_encoder::unknown_length - encoder.coder->samples_fed();
+}
+
+// A handle around the encoder `make` builds on the handle's sink, with its
+// start written; null, with the reason in *error, when it cannot be had.
+template <typename Make>
+zovik_encoder* new_handle(zovik_write_fn write, void* user, int* error, Make make) {
+  std::unique_ptr<zovik_encoder> encoder(new (std::nothrow) zovik_encoder(write, user));
+  if (encoder) encoder->coder = make(encoder->sink);
+  if (!encoder || !encoder->coder || !encoder->coder->ok()) {
+    zovik::report_status(error, ZOVIK_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  if (!encoder->coder->start()) {
+    zovik::report_status(error, ZOVIK_ERR_WRITE);
+    return nullptr;
+  }
+  zovik::report_status(error, ZOVIK_OK);
+  return encoder.release();
 }
 
 struct growing_buffer {
@@ -77,8 +80,9 @@ int append(void* user, const unsigned char* bytes, size_t count) {
 // stream in a new buffer.
 template <typename Create>
 int encode_whole(const unsigned char* samples, size_t count, unsigned char** zk7, size_t* zk7_size, Create create) {
+  zovik::clear_output(zk7, zk7_size);
   if (!zk7 || !zk7_size || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
-  if (count > zovik::sample_encoder::unknown_length) return ZOVIK_ERR_TOO_LONG;
+  if (count > zovik::stream_encoder::unknown_length) return ZOVIK_ERR_TOO_LONG;
   growing_buffer buffer;
   int status = ZOVIK_OK;
   zovik_encoder* encoder = create(static_cast<uint32_t>(count), append, &buffer, &status);
@@ -102,70 +106,50 @@ extern "C" {
 
 zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, uint32_t expected_samples,
                                     zovik_write_fn write, void* user, int* error) {
-  if (!write || !valid_settings(sample_rate, window_size)) {
+  if (!write || !valid_rate(sample_rate) || !zovik::is_valid_window_size(window_size)) {
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
-  auto* encoder = new (std::nothrow) zovik_encoder(write, user);
-  if (encoder) {
-    encoder->historical.emplace(static_cast<std::uint16_t>(sample_rate), static_cast<std::uint16_t>(window_size),
-                                expected_samples, encoder->sink);
-  }
-  if (!encoder || !encoder->ok()) {
-    delete encoder;
-    zovik::report_status(error, ZOVIK_ERR_NO_MEMORY);
-    return nullptr;
-  }
-  if (!encoder->historical->start()) {
-    delete encoder;
-    zovik::report_status(error, ZOVIK_ERR_WRITE);
-    return nullptr;
-  }
-  zovik::report_status(error, ZOVIK_OK);
-  return encoder;
+  return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
+    return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::sample_encoder(
+        static_cast<std::uint16_t>(sample_rate), static_cast<std::uint16_t>(window_size), expected_samples, sink));
+  });
 }
 
 zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning* tuning, uint32_t expected_samples,
                                           zovik_write_fn write, void* user, int* error) {
   const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0};
   const bool valid_window = chosen.window_size == 0 || zovik::is_valid_window_size(chosen.window_size);
-  if (!write || sample_rate > 0xffff || !valid_window || !std::isfinite(chosen.lambda)) {
+  if (!write || !valid_rate(sample_rate) || !valid_window || !std::isfinite(chosen.lambda)) {
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
   zovik::tuning how;
   how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
   how.window_size = static_cast<std::uint16_t>(chosen.window_size);
-  auto* encoder = new (std::nothrow) zovik_encoder(write, user);
-  if (encoder) {
-    encoder->tuned.reset(new (std::nothrow) zovik::tuned_encoder(static_cast<std::uint16_t>(sample_rate), how,
-                                                                 expected_samples, encoder->sink));
-  }
-  if (!encoder || !encoder->tuned || !encoder->ok()) {
-    delete encoder;
-    zovik::report_status(error, ZOVIK_ERR_NO_MEMORY);
-    return nullptr;
-  }
-  zovik::report_status(error, ZOVIK_OK);
-  return encoder;
+  return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
+    return std::unique_ptr<zovik::stream_encoder>(
+        new (std::nothrow) zovik::tuned_encoder(static_cast<std::uint16_t>(sample_rate), how, expected_samples, sink));
+  });
 }
 
 int zovik_encoder_feed(zovik_encoder* encoder, const unsigned char* samples, size_t count) {
   if (!encoder || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (encoder->finished) return ZOVIK_ERR_FINISHED;
-  if (encoder->failed()) return encoder->failure();
+  if (encoder->coder->failed()) return encoder->failure();
   if (!fits(*encoder, count)) return ZOVIK_ERR_TOO_LONG;
-  encoder->feed(samples, count);
-  return encoder->failed() ? encoder->failure() : ZOVIK_OK;
+  encoder->coder->feed(samples, count);
+  return encoder->coder->failed() ? encoder->failure() : ZOVIK_OK;
 }
 
 int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEADER_SIZE]) {
+  if (header) std::memset(header, 0, ZOVIK_HEADER_SIZE);
   if (!encoder) return ZOVIK_ERR_ARGUMENT;
   if (encoder->finished) return ZOVIK_ERR_FINISHED;
   encoder->finished = true;
-  if (!encoder->finish()) return encoder->failure();
+  if (!encoder->coder->finish()) return encoder->failure();
   if (header) {
-    const zovik::stream_header_bytes bytes = zovik::pack(encoder->final_header());
+    const zovik::stream_header_bytes bytes = zovik::pack(encoder->coder->final_header());
     std::memcpy(header, bytes.data(), bytes.size());
   }
   return ZOVIK_OK;

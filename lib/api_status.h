@@ -25,6 +25,18 @@ constexpr int api_status(codec_status status) {
   return ZOVIK_ERR_ARGUMENT;
 }
 
+// What a failed call leaves in the outputs it would have filled: nothing a
+// caller could free or read by mistake. Each takes null for an output the
+// caller did not ask for.
+template <typename Pointer>
+void clear_output(Pointer** pointer, std::size_t* count) {
+  if (pointer) *pointer = nullptr;
+  if (count) *count = 0;
+}
+inline void clear_output(zovik_info* info) {
+  if (info) *info = {};
+}
+
 // Stores `status` where the caller asked for it, and gives it back.
 inline int report_status(int* error, int status) {
   if (error) *error = status;

@@ -17,7 +17,12 @@
  *   there are one-call forms (zovik_encode, zovik_decode, zovik_wave_read_all)
  *   whose results are allocated by the library and released with zovik_free.
  *   Every function that can fail returns a zovik status: ZOVIK_OK (0), or a
- *   negative ZOVIK_ERR_ value that zovik_strerror describes.
+ *   negative ZOVIK_ERR_ value that zovik_strerror describes (zovik_check may
+ *   also return ZOVIK_ENDS_EARLY, which is no failure).
+ *   On failure the encoding, decoding and header functions clear what they
+ *   would have given back: pointers are set to NULL, counts to 0, and
+ *   zovik_info records and returned headers to all zeros, so that freeing
+ *   or using them after a failure is harmless.
  *
  * Samples are unsigned 8-bit values, 128 being silence.
  *
@@ -57,6 +62,8 @@ ZOVIK_API const char *zovik_version(void);
 
 enum {
   ZOVIK_OK = 0,
+  ZOVIK_ENDS_EARLY = 1,         /* zovik_check: the stream ends before its last declared block (no failure: it
+                                   still decodes, the missing samples becoming silence) */
   ZOVIK_ERR_ARGUMENT = -1,      /* a null pointer, a window size outside 1..256, a rate outside 1..65535 */
   ZOVIK_ERR_NO_MEMORY = -2,     /* an allocation failed */
   ZOVIK_ERR_SHORT_HEADER = -3,  /* fewer than ZOVIK_HEADER_SIZE bytes where a .zk7 header was expected */
@@ -117,14 +124,16 @@ ZOVIK_API void zovik_free(void *memory);
 
 /* ---- Reading a header --------------------------------------------------- */
 
-/* Reads what the first ZOVIK_HEADER_SIZE bytes of `bytes` declare. */
+/* Reads what the first ZOVIK_HEADER_SIZE bytes of `bytes` declare (all
+ * zeros on failure). */
 ZOVIK_API int zovik_read_info(const unsigned char *bytes, size_t size, zovik_info *info);
 
 /* Checks that a whole stream holds every block its header declares: ZOVIK_OK
  * when it does, ZOVIK_ERR_SHORT_HEADER/NOT_ZK7/BAD_WINDOW for a bad header,
- * and 1 when the stream ends before its last declared block (a shorter
- * stream still decodes: the missing samples become silence). When `blocks`
- * is not null it receives the number of whole blocks the stream holds. */
+ * and ZOVIK_ENDS_EARLY when the stream ends before its last declared block
+ * (a shorter stream still decodes: the missing samples become silence).
+ * When `blocks` is not null it receives the number of whole blocks the
+ * stream holds (0 on failure). */
 ZOVIK_API int zovik_check(const unsigned char *zk7, size_t size, uint64_t *blocks);
 
 /* ---- Encoding ------------------------------------------------------------ */
@@ -134,7 +143,7 @@ typedef struct zovik_encoder zovik_encoder;
 /* The header's length when the caller does not know it in advance. */
 #define ZOVIK_UNKNOWN_LENGTH 0xFFFFFFFFu
 
-/* An encoder for samples at `sample_rate` Hz (0..65535, as the header
+/* An encoder for samples at `sample_rate` Hz (1..65535, as the header
  * stores it) in blocks of `window_size` (1..256; 256 uses the fast
  * transform), writing the stream through `write`; the header goes out at
  * once. The header declares `expected_samples` (or ZOVIK_UNKNOWN_LENGTH);
@@ -152,13 +161,14 @@ ZOVIK_API int zovik_encoder_feed(zovik_encoder *encoder, const unsigned char *sa
 /* Encodes the last, partial block (padded with silence), flushes the last
  * bits, and when `header` is not null fills it with the stream's final
  * header: write it over the first ZOVIK_HEADER_SIZE bytes of the output
- * when fewer samples than `expected_samples` were fed. */
+ * when fewer samples than `expected_samples` were fed. On failure `header`
+ * is set to all zeros, which no decoder takes for a header. */
 ZOVIK_API int zovik_encoder_finish(zovik_encoder *encoder, unsigned char header[ZOVIK_HEADER_SIZE]);
 
 ZOVIK_API void zovik_encoder_destroy(zovik_encoder *encoder);
 
 /* One call: encodes `count` samples into a new buffer (*zk7, *zk7_size),
- * released with zovik_free. */
+ * released with zovik_free; NULL and 0 on failure. */
 ZOVIK_API int zovik_encode(const unsigned char *samples, size_t count, unsigned sample_rate, unsigned window_size,
                            unsigned char **zk7, size_t *zk7_size);
 
@@ -222,19 +232,21 @@ ZOVIK_API int zovik_decoder_feed(zovik_decoder *decoder, const unsigned char *by
  * ZOVIK_ERR_SHORT_HEADER. */
 ZOVIK_API int zovik_decoder_finish(zovik_decoder *decoder);
 
-/* The header once read (ZOVIK_OK), or ZOVIK_ERR_SHORT_HEADER before. */
+/* The header once read (ZOVIK_OK), or ZOVIK_ERR_SHORT_HEADER before (and
+ * *info all zeros). */
 ZOVIK_API int zovik_decoder_info(const zovik_decoder *decoder, zovik_info *info);
 
 ZOVIK_API void zovik_decoder_destroy(zovik_decoder *decoder);
 
 /* Decodes the stream that `read` delivers to its end, through `write`:
  * the decoder's whole life in one call. When `info` is not null it receives
- * the header. */
+ * the header (all zeros on failure). */
 ZOVIK_API int zovik_decode_stream(zovik_read_fn read, void *read_user, zovik_write_fn write, void *write_user,
                                   zovik_info *info);
 
 /* One call: decodes a whole stream into a new buffer of info->samples
- * samples (*samples, *count), released with zovik_free. `info` may be null. */
+ * samples (*samples, *count), released with zovik_free; NULL and 0 on
+ * failure. `info` may be null. */
 ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char **samples, size_t *count,
                            zovik_info *info);
 

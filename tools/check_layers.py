@@ -2,10 +2,13 @@
 """Fails when a layer of the source tree includes a header of a layer above it.
 
 The layers, lowest first: common; transform, wave and coding (side by side,
-each seeing only common); codec; lib, the C interface; frontend, the two historical programs, and cmd,
-the zovik command, side by side on lib, neither seeing the other; gst and sox, the
-GStreamer plug-in and the SoX format, on lib's zovik.h alone. A file may include
-its own layer's headers and those of the layers it is built on, nothing else.
+each seeing only common); codec; lib, the C interface, and beside it files, what
+the programs do to files, which sees only common; frontend, the two historical
+programs, on the codec's layers and files, and cmd, the zovik command, on lib and
+files, side by side, neither seeing the other; gst and sox, the GStreamer plug-in
+and the SoX format, on lib's zovik.h alone; testing, the references and helpers
+of the tests, which no layer of the product sees. A file may include its own
+layer's headers and those of the layers it is built on, nothing else.
 Usage: check_layers.py SOURCE_ROOT
 """
 import pathlib
@@ -19,10 +22,13 @@ ALLOWED = {
     "coding": {"common", "coding"},
     "codec": {"common", "transform", "wave", "coding", "codec"},
     "lib": {"common", "transform", "wave", "coding", "codec", "lib"},
-    "frontend": {"common", "transform", "wave", "coding", "codec", "lib", "frontend"},
-    "cmd": {"common", "transform", "wave", "coding", "codec", "lib", "cmd"},
+    "files": {"common", "files"},
+    "frontend": {"common", "transform", "wave", "coding", "codec", "files", "frontend"},
+    "cmd": {"common", "lib", "files", "cmd"},
     "gst": {"lib", "gst"},
     "sox": {"lib", "sox"},
+    # The tests' references and helpers: on the codec, and under nothing.
+    "testing": {"common", "transform", "wave", "coding", "codec", "testing"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^/"]+)/[^"]*"', re.MULTILINE)
 

@@ -22,6 +22,7 @@
 #include "codec/tuned_encoder.h"
 #include "common/byte_stream.h"
 #include "lib/zovik.h"
+#include "testing/prediction_collector.h"
 
 namespace {
 

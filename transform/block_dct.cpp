@@ -2,7 +2,7 @@
 
 namespace zovik {
 
-block_dct::block_dct(int n, simd_path path, table_memory& memory) : fast_(path) {
+block_dct::block_dct(int n, simd_path path, const table_memory& memory) : fast_(path) {
   if (std::size_t(n) != fast_dct_pair::block_size) direct_.emplace(n, path, memory);
 }
 

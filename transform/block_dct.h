@@ -23,7 +23,7 @@ class block_dct {
   // For n = 1 to 256. Only the direct pair allocates (its cosine table,
   // from `memory`, which must outlive this object); test ok() before
   // transforming.
-  explicit block_dct(int n, simd_path path = widest_simd_path(), table_memory& memory = heap_table_memory());
+  explicit block_dct(int n, simd_path path = widest_simd_path(), const table_memory& memory = heap_table_memory());
 
   // False when the direct pair's table could not be allocated: nothing is
   // transformed then.

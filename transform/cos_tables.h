@@ -1,12 +1,13 @@
 // The cosine table of the direct transforms, for one window size N.
 //
 // Entry cos[j][k] (j the sample index, k the coefficient index, both below
-// N) is cos((2j + 1) k pi / (2N)) as a `fixed`. Every entry lies in -1 to
-// 1, so its raw value (-1024 to 1024) fits in 16 bits, and the table is held
-// as two 16-bit copies: row by row for the inverse's sums, column by column
-// for the forward's. Each row of either copy is padded with zeros to a
-// whole number of vectors; a zero entry adds nothing to a sum. (The fast
-// transforms' table is male_cos.h.)
+// N) is cos((2j + 1) k pi / (2N)) as a `fixed`, by the program's own
+// correctly rounded cosine (cosine.h), never the C library's. Every entry
+// lies in -1 to 1, so its raw value (-1024 to 1024) fits in 16 bits, and the
+// table is held as two 16-bit copies: row by row for the inverse's sums,
+// column by column for the forward's. Each row of either copy is padded
+// with zeros to a whole number of vectors; a zero entry adds nothing to a
+// sum. (The fast transforms' table is male_cos.h.)
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,8 @@ namespace zovik {
 
 // cos((2j + 1) k pi / (2n)) as the table holds it: the angle evaluated in
 // exactly this order, since for n divisible by 3 the last bit of the double
-// decides whether an entry of exactly 1/2 truncates to 512 or 511.
+// (and of its correctly rounded cosine) decides whether an entry of exactly
+// 1/2 truncates to 512 or 511.
 fixed direct_cos(int n, int j, int k);
 
 class direct_cos_table {
@@ -32,7 +34,7 @@ class direct_cos_table {
   // Builds the table for n = 1 to 256 in one allocation from `memory`, which
   // must outlive the table. Without memory, or for any other n, the table
   // is empty: ok() is false and nothing is held.
-  direct_cos_table(int n, table_memory& memory);
+  direct_cos_table(int n, const table_memory& memory);
   ~direct_cos_table();
   direct_cos_table(const direct_cos_table&) = delete;
   direct_cos_table& operator=(const direct_cos_table&) = delete;
@@ -52,10 +54,11 @@ class direct_cos_table {
 
  private:
   void fill();
+  void put(int j, int k, fixed value);
 
   int n_;
   std::size_t stride_;
-  table_memory& memory_;
+  const table_memory& memory_;
   std::int16_t* rows16_ = nullptr;
   std::int16_t* columns16_ = nullptr;
 };

@@ -61,7 +61,7 @@ class two_over_n {
 
 }  // namespace
 
-direct_dct_pair::direct_dct_pair(int n, simd_path path, table_memory& memory)
+direct_dct_pair::direct_dct_pair(int n, simd_path path, const table_memory& memory)
     : table_(n, memory), path_(usable_simd_path(path)), kernels_(&detail::kernels_for(path_)) {}
 
 // Samples as the encoder makes them, and most coefficients, fit in 16 bits:

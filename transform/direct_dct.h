@@ -36,7 +36,7 @@ class direct_dct_pair {
   // Builds the cosine table for window size n (1 to 256) from `memory`,
   // which must outlive the pair, and runs on `path` if it runs here,
   // otherwise on the widest path that does. Test ok() before transforming.
-  explicit direct_dct_pair(int n, simd_path path = widest_simd_path(), table_memory& memory = heap_table_memory());
+  explicit direct_dct_pair(int n, simd_path path = widest_simd_path(), const table_memory& memory = heap_table_memory());
 
   // False when the table could not be allocated (or n is outside 1 to 256):
   // the pair then transforms nothing and leaves `out` as it was.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Constant memory: encoding and decoding thirty minutes of audio, with
-# zovik402 and with the zovik command (also resampling, and the tuned
-# encoder, against ten seconds: beyond the first seconds, over which it
-# chooses its window size), must peak at the same resident size as one
-# second, within a few hundred kilobytes
-# (ZOVIK_MEMORY_SLACK_KB, 300 by default). Prints the peaks (GNU time's %M,
+# zovik402 and with the zovik command (also resampling), must peak at the
+# same resident size as one second, within a few hundred kilobytes
+# (ZOVIK_MEMORY_SLACK_KB, 300 by default); so must the tuned encoder
+# against ten seconds (beyond the first seconds, over which it chooses its
+# window size), and resampling at the largest ratio --rate allows, ten
+# minutes at 1000 Hz against one second. Prints the peaks (GNU time's %M,
 # in kilobytes) and the running times.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,6 +19,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for length in 1 10 1800; do
   sox -R -n -r 22050 -b 16 -c 1 "$work/$length.wav" synth "$length" sine 100-4000 sine 300 remix - vol 0.7
+done
+# The largest ratio --rate allows: from the lowest rate resampled to the
+# highest a .zk7 file holds, 65.535 levels out for each level in.
+for length in 1 600; do
+  sox -R -n -r 1000 -b 16 -c 1 "$work/low$length.wav" synth "$length" sine 50-450 vol 0.7
 done
 
 # smallest_peak <arguments>: the program's smallest peak over three runs, so
@@ -68,6 +74,8 @@ compare "zovik encode" encode -q -f -o "$work/c1.zk7" "$work/1.wav" -- encode -q
 compare "zovik decode" decode -q -f -o "$work/c1.wav" "$work/c1.zk7" -- decode -q -f -o "$work/c1800.wav" "$work/c1800.zk7"
 compare "zovik --rate" encode -q -f --rate 8000 -o "$work/r1.zk7" "$work/1.wav" \
   -- encode -q -f --rate 8000 -o "$work/r1800.zk7" "$work/1800.wav"
+compare "zovik --rate x65" encode -q -f --rate 65535 -o "$work/x1.zk7" "$work/low1.wav" \
+  -- encode -q -f --rate 65535 -o "$work/x600.zk7" "$work/low600.wav"
 compare "zovik --best" encode -q -f --best -o "$work/b10.zk7" "$work/10.wav" \
   -- encode -q -f --best -o "$work/b1800.zk7" "$work/1800.wav"
 echo "30 min: $(stat -c %s "$work/1800.wav") bytes of 16-bit WAVE at 22050 Hz," \

@@ -8,9 +8,20 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build-package
 rm -f "$build"/*.deb
+# The packages are built from a copy of the sources whose files are
+# group-writable, as a `git archive` unpacked by root or a checkout under
+# umask 002 leaves them: what the packages hold must get Debian's modes
+# whatever modes the sources have. The copy keeps the files' times, so that
+# a second run builds only what changed.
+source=$PWD/build-package-source
+rm -rf "$source"
+mkdir "$source"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -xf - -C "$source"
+chmod -R g+w "$source"
 # Prefix /usr, so that the library goes where Debian puts it (the multiarch
 # folder, with zovik.pc where pkg-config also finds it for cross builds).
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 mapfile -t debs < <(ls "$build"/*.deb)

@@ -39,7 +39,38 @@ TEST_F(command_test, AnExistingOutputIsRefusedWithoutForceAndReplacedWithIt) {
   const run_result forced = zovik({"encode", "-q", "-f", "a.wav"});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(get("a.zk7"), zovik402_encode(tone_file(2000), 256));
-  EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "a.zk7"}));
+  // Through a symbolic link the file it leads to is the one refused or
+  // replaced: -f decides only that, and the link stays.
+  std::filesystem::create_directory(dir() / "store");
+  put("store/b.zk7", old_content);
+  std::filesystem::create_symlink("store/b.zk7", dir() / "b.zk7");
+  const run_result refused_link = zovik({"encode", "-q", "-o", "b.zk7", "a.wav"});
+  EXPECT_EQ(refused_link.status, 1);
+  EXPECT_EQ(refused_link.err, "zovik: b.zk7: exists already (-f overwrites it)\n");
+  EXPECT_EQ(get("store/b.zk7"), old_content);
+  const run_result forced_link = zovik({"encode", "-q", "-f", "-o", "b.zk7", "a.wav"});
+  EXPECT_EQ(forced_link.status, 0) << forced_link.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir() / "b.zk7"));
+  EXPECT_EQ(get("store/b.zk7"), zovik402_encode(tone_file(2000), 256));
+  EXPECT_EQ(files_in(dir() / "store"), std::set<std::string>{"b.zk7"});
+  EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "a.zk7", "b.zk7", "store"}));
+}
+
+// A write that fails is reported under the output's name, whether the
+// output is written directly (standard output, a device behind a link)
+// or not, and nothing is left behind.
+TEST_F(command_test, AFailedWriteIsReportedUnderTheOutputsName) {
+  put("a.wav", tone_file(2000));
+  ASSERT_EQ(zovik({"encode", "-q", "a.wav"}).status, 0);
+  std::filesystem::create_symlink("/dev/full", dir() / "full.wav");
+  const run_result piped = shell("$ZOVIK decode -q -o - a.zk7 >/dev/full");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "zovik: standard output: write failed: No space left on device\n");
+  const run_result linked = zovik({"decode", "-q", "-f", "-o", "full.wav", "a.zk7"});
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.err, "zovik: full.wav: write failed: No space left on device\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir() / "full.wav"));
+  EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "a.zk7", "full.wav"}));
 }
 
 TEST_F(command_test, OutputsGoWhereTheOptionsSay) {

@@ -46,6 +46,20 @@ TEST_F(command_test, A96kHzFileIsRefusedWithAHintAndEncodedWithRate) {
   EXPECT_GT(resampled_snr, direct_snr - 3.0);
 }
 
+// A file that declares no rate at all has none to store, with or without
+// --rate; the library refuses rate 0 as well.
+TEST_F(command_test, AFileOfZeroHertzIsRefusedWithAMessage) {
+  put("still.wav", pcm_wave(tone(8000), 0, 1, 16));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"encode", "-q", "still.wav"}, {"encode", "-q", "--rate", "8000", "still.wav"}}) {
+    const run_result refused = zovik(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("zovik: still.wav: the input declares a sample rate of 0 Hz"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(exists("still.zk7"));
+  }
+}
+
 // A quiet tone, 20 dB below full scale, comes back with the quality a
 // full-scale one has once it is scaled to full range first.
 TEST_F(command_test, NormalizeScalesQuietSoundToFullRangeButNotOnAPipe) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/decoder.h"
 #include "support/test_support.h"
 
 namespace zovik {
@@ -36,14 +37,43 @@ TEST(StreamHeader, EveryMagicByteCounts) {
   }
 }
 
+// The one check every decoder applies: the signature before the window size,
+// and of the window sizes exactly 1..256 decodable.
+TEST(StreamHeader, CheckJudgesTheSignatureFirstThenTheWindowSize) {
+  struct header_case {
+    bool good_magic;
+    std::uint16_t window_size;
+    codec_status expected;
+  };
+  const header_case cases[] = {{true, 1, codec_status::ok},
+                               {true, 256, codec_status::ok},
+                               {true, 257, codec_status::window_too_large},
+                               {true, 0xffff, codec_status::window_too_large},
+                               {true, 0, codec_status::empty_window},
+                               {false, 256, codec_status::not_zk7},
+                               {false, 0, codec_status::not_zk7},
+                               {false, 300, codec_status::not_zk7}};
+  for (const header_case& c : cases) {
+    stream_header header{};
+    header.magic = zk7_magic;
+    if (!c.good_magic) header.magic[5] = '8';
+    header.window_size = c.window_size;
+    EXPECT_EQ(check_stream_header(header), c.expected) << c.good_magic << " " << c.window_size;
+  }
+}
+
+// 17 bytes are no header at all; 18 are one, judged on its signature.
 TEST(StreamHeader, ReadingNeedsAllEighteenBytes) {
-  stream_header header{};
   const testing::bytes short_bytes(17, 'K');
   memory_source short_source(short_bytes.data(), short_bytes.size());
-  EXPECT_FALSE(read_stream_header(short_source, header));
+  memory_sink short_out;
+  no_progress quiet;
+  EXPECT_EQ(decode(short_source, short_out, quiet).status, codec_status::header_read_failed);
   const testing::bytes full_bytes(18, 'K');
   memory_source full_source(full_bytes.data(), full_bytes.size());
-  EXPECT_TRUE(read_stream_header(full_source, header));
+  memory_sink full_out;
+  EXPECT_EQ(decode(full_source, full_out, quiet).status, codec_status::not_zk7);
+  EXPECT_TRUE(short_out.bytes().empty() && full_out.bytes().empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "codec/tuned_encoder.h"
 #include "codec_harness.h"
 #include "common/byte_stream.h"
+#include "testing/prediction_collector.h"
 
 namespace zovik::testing {
 namespace {

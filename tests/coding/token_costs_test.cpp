@@ -49,5 +49,17 @@ TEST(TokenCosts, WorkedValues) {
   EXPECT_EQ(costs.escape_bits(0), 8);
 }
 
+// The bounds built from the same lengths: the longest token is a class 3
+// value behind an 8-bit escape (8 + 2 + 2 + 15 bits), and the cheapest run
+// in the high band is its escape 110, 1, 0 and a 4-bit run codeword.
+TEST(TokenCosts, BoundsOfTheTokens) {
+  EXPECT_EQ(token_bits::longest_token(), 27);
+  EXPECT_EQ(token_bits::shortest_run(high_codes), 9);
+  EXPECT_EQ(token_bits::shortest_run(low_codes), 14);
+  for (const code_entry* codebook : {low_codes, middle_codes, high_codes})
+    for (int number = 0; number < 4; ++number)
+      EXPECT_LE(token_bits::large(codebook, number), token_bits::longest_token());
+}
+
 }  // namespace
 }  // namespace zovik

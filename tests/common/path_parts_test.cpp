@@ -21,5 +21,14 @@ TEST(PathParts, SplitAtTheLastSlash) {
   }
 }
 
+// A link's relative target and a temporary file are placed in the
+// directory of another path; a bare name stays bare.
+TEST(PathParts, ANameBesideAPathTakesItsDirectory) {
+  EXPECT_EQ(beside("out.zk7", ".out.zk7.tmp"), ".out.zk7.tmp");
+  EXPECT_EQ(beside("a/b/link", "../store/real"), "a/b/../store/real");
+  EXPECT_EQ(beside("/link", "real"), "/real");
+  EXPECT_EQ(beside("dir/", "x"), "dir/x");
+}
+
 }  // namespace
 }  // namespace zovik

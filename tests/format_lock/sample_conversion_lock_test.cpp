@@ -8,46 +8,14 @@
 // below.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "support/test_support.h"
+#include "crafted_stream.h"
 
 namespace zovik::format_lock {
 namespace {
 
 using testing::bytes;
-
-// The 18-byte header: "KVTzk7", reserved 0, rate 8000, the sample count, N,
-// reserved 0 (little-endian).
-bytes zk7_header(std::uint32_t count, std::uint16_t n) {
-  bytes header = {'K', 'V', 'T', 'z', 'k', '7', 0, 0, 0x40, 0x1f};
-  for (int i = 0; i < 4; ++i) header.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
-  header.push_back(static_cast<std::uint8_t>(n & 0xff));
-  header.push_back(static_cast<std::uint8_t>(n >> 8));
-  header.push_back(0);
-  header.push_back(0);
-  return header;
-}
-
-std::string repeated(const std::string& bits, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += bits;
-  return all;
-}
-
-// Decodes header + bits with zovik402 and returns the samples it wrote.
-bytes decoded_samples(std::uint16_t n, std::uint32_t count, const std::string& bits) {
-  testing::temp_dir dir;
-  bytes zk7 = zk7_header(count, n);
-  const bytes body = testing::from_bits(bits);
-  zk7.insert(zk7.end(), body.begin(), body.end());
-  testing::write_file(dir / "in.zk7", zk7);
-  const auto run = testing::run_program(testing::program_path("zovik402"), {"d", "in.zk7", "out.wav"}, dir.path());
-  EXPECT_EQ(run.status, 0) << run.err;
-  return testing::wave_samples(testing::read_file(dir / "out.wav"));
-}
 
 // N = 1: the only coefficient is in the low band, and the inverse transform
 // gives back the running coefficient X itself (times cos = 1024 / 1024), so

@@ -80,9 +80,9 @@ TEST(Streaming, CheckTellsWholeStreamsFromCutOnes) {
   EXPECT_EQ(zovik_check(zk7.data(), zk7.size(), &blocks), ZOVIK_OK);
   EXPECT_EQ(blocks, 11u);
   // Without its last byte the last block runs past the end.
-  EXPECT_EQ(zovik_check(zk7.data(), zk7.size() - 1, &blocks), 1);
+  EXPECT_EQ(zovik_check(zk7.data(), zk7.size() - 1, &blocks), ZOVIK_ENDS_EARLY);
   EXPECT_EQ(blocks, 10u);
-  EXPECT_EQ(zovik_check(zk7.data(), ZOVIK_HEADER_SIZE, &blocks), 1);
+  EXPECT_EQ(zovik_check(zk7.data(), ZOVIK_HEADER_SIZE, &blocks), ZOVIK_ENDS_EARLY);
   EXPECT_EQ(blocks, 0u);
 }
 

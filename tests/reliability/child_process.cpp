@@ -122,4 +122,14 @@ std::string why_no_unprivileged_run(const std::string& program) {
   return "";
 }
 
+bool write_all(int fd, const bytes& content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace zovik::testing

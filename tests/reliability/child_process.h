@@ -37,6 +37,10 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
 // Waits for a started program; the raw wait status.
 int wait_for(pid_t pid);
 
+// Writes all of `content` to a descriptor, such as a FIFO's writing end;
+// false when a write fails.
+bool write_all(int fd, const bytes& content);
+
 // Runs `program` with `args` in `cwd` under `conditions`. Standard input is
 // empty unless closed.
 run_result run_under(const std::string& program, const std::vector<std::string>& args,

@@ -2,9 +2,16 @@
 // output, 4 bytes each, least significant first: the direct transforms'
 // table for every window size from 1 to 256, then `male_cos`. Builds whose
 // programs must write the same files must print the same bytes.
+//
+// "cos_table_dump --library-cos X" prints instead the C library's cos of
+// the number X, in hexadecimal, so that a test can see which cos the
+// program is linked to (a preloaded one, say).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "transform/cos_tables.h"
 #include "transform/male_cos.h"
@@ -20,7 +27,11 @@ void put(zovik::fixed value) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--library-cos") == 0) {
+    std::printf("%a\n", std::cos(std::strtod(argv[2], nullptr)));
+    return 0;
+  }
   for (int n = 1; n <= 256; ++n) {
     const zovik::direct_cos_table table(n, zovik::heap_table_memory());
     if (!table.ok()) return 1;

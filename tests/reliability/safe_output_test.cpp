@@ -1,7 +1,8 @@
-// The output of a run appears only when the run succeeds: refusals,
-// signals and concurrent runs never leave a partial file or destroy what
-// was there, and the stream header declares the samples that were really
-// read.
+// The output of a run appears only when the run succeeds: refusals and
+// concurrent runs never leave a partial file or destroy what was there,
+// and the stream header declares the samples that were really read.
+// (Links, permissions and signals, shared with the zovik command, are
+// tested for both in tests/files.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -35,25 +36,6 @@ std::map<std::string, bytes> snapshot(const fs::path& folder) {
   for (const std::string& name : files_in(folder))
     if (fs::is_regular_file(folder / name)) files[name] = read_file(folder / name);
   return files;
-}
-
-// Writes all of `content` to a descriptor, such as a FIFO's writing end.
-void write_all(int fd, const bytes& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    ASSERT_GT(n, 0);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// Waits until `folder` holds more than `count` entries; false after 10 s.
-bool wait_for_more_files(const fs::path& folder, std::size_t count) {
-  for (int i = 0; i < 1000; ++i) {
-    if (files_in(folder).size() > count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 class SafeOutput : public ::testing::Test {
@@ -96,69 +78,6 @@ TEST_F(SafeOutput, RefusedRunsLeaveEveryFileAsItWas) {
   }
 }
 
-// A new output gets the permissions of any new file under the umask; an
-// output that is replaced keeps its own.
-TEST_F(SafeOutput, PermissionsAreThoseOfANewFileOrOfTheFileReplaced) {
-  write_file(dir / "in.wav", wave);
-  write_file(dir / "kept.zk7", bytes(10, 0));
-  fs::permissions(dir / "kept.zk7", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  child_conditions conditions;
-  conditions.umask = 027;
-  ASSERT_EQ(run({"e", "in", "new"}, conditions).status, 0);
-  ASSERT_EQ(run({"e", "in", "kept"}, conditions).status, 0);
-  EXPECT_EQ(fs::status(dir / "new.zk7").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(fs::status(dir / "kept.zk7").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  EXPECT_EQ(read_file(dir / "kept.zk7"), read_file(dir / "new.zk7"));
-}
-
-// Through a symbolic link the file it leads to is replaced and the link
-// stays; a device behind a link is written directly.
-TEST_F(SafeOutput, LinksLeadToTheFileReplacedAndDevicesAreWrittenDirectly) {
-  write_file(dir / "in.wav", wave);
-  ASSERT_EQ(run({"e", "in", "plain"}).status, 0);
-  fs::create_directory(dir / "store");
-  write_file(dir / "store" / "real.zk7", bytes(5, 9));
-  fs::create_symlink("store/real.zk7", dir / "link.zk7");
-  fs::create_symlink("/dev/null", dir / "null.zk7");
-  ASSERT_EQ(run({"e", "in", "link"}).status, 0);
-  EXPECT_TRUE(fs::is_symlink(dir / "link.zk7"));
-  EXPECT_EQ(read_file(dir / "store" / "real.zk7"), read_file(dir / "plain.zk7"));
-  EXPECT_EQ(files_in(dir / "store"), std::set<std::string>{"real.zk7"});
-  ASSERT_EQ(run({"e", "in", "null"}).status, 0);
-  EXPECT_TRUE(fs::is_symlink(dir / "null.zk7"));
-  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"in.wav", "plain.zk7", "store", "link.zk7", "null.zk7"}));
-}
-
-// A FIFO as input holds the decoder inside its loop for as long as the test
-// wants (the encoder takes no FIFO: its WAVE reader seeks): the temporary
-// file exists, and a signal then ends the run.
-TEST_F(SafeOutput, ASignalRemovesTheTemporaryFileAndEndsTheRunByTheSameSignal) {
-  std::signal(SIGPIPE, SIG_IGN);  // a program that died early must fail the test, not end it
-  write_file(dir / "in.wav", wave);
-  ASSERT_EQ(run({"e", "in", "whole"}).status, 0);
-  const bytes zk7 = read_file(dir / "whole.zk7");
-  write_file(dir / "out.wav", bytes(33, 0x44));
-  ASSERT_EQ(mkfifo((dir / "cut.zk7").c_str(), 0600), 0);
-  const std::set<std::string> before = files_in(dir.path());
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    const pid_t pid = start_program(program_path("zovik402"), {"d", "cut", "out"}, dir.path(), -1, -1, -1);
-    const int feed = open((dir / "cut.zk7").c_str(), O_WRONLY);
-    ASSERT_GE(feed, 0);
-    write_all(feed, bytes(zk7.begin(), zk7.begin() + static_cast<std::ptrdiff_t>(zk7.size() / 2)));
-    const bool began = wait_for_more_files(dir.path(), before.size());
-    kill(pid, signal_number);
-    const int status = wait_for(pid);
-    close(feed);
-    ASSERT_TRUE(began) << "no temporary file appeared";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(files_in(dir.path()), before);
-    EXPECT_EQ(read_file(dir / "out.wav"), bytes(33, 0x44));
-  }
-}
-
 // Two runs writing one output at the same time, fed in turns: the output is
 // the whole of one of them, never a mix.
 TEST_F(SafeOutput, TwoRunsToOneOutputLeaveOneWholeFile) {
@@ -181,8 +100,12 @@ TEST_F(SafeOutput, TwoRunsToOneOutputLeaveOneWholeFile) {
   ASSERT_GE(feed_b, 0);
   constexpr std::size_t piece = 64;
   for (std::size_t at = 0; at < std::max(a.size(), b.size()); at += piece) {
-    if (at < a.size()) write_all(feed_a, bytes(a.begin() + at, a.begin() + std::min(at + piece, a.size())));
-    if (at < b.size()) write_all(feed_b, bytes(b.begin() + at, b.begin() + std::min(at + piece, b.size())));
+    if (at < a.size()) {
+      ASSERT_TRUE(write_all(feed_a, bytes(a.begin() + at, a.begin() + std::min(at + piece, a.size()))));
+    }
+    if (at < b.size()) {
+      ASSERT_TRUE(write_all(feed_b, bytes(b.begin() + at, b.begin() + std::min(at + piece, b.size()))));
+    }
   }
   close(feed_a);
   close(feed_b);

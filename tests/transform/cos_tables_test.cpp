@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "transform/cosine.h"
 #include "transform_fixture.h"
 
 namespace zovik {
@@ -39,11 +39,12 @@ TEST(DirectCosTable, SmallWindowSizesHoldTheTruncatedCosines) {
   }
 }
 
-// The library's cosine of the angle evaluated as the table's definition
-// writes it, for every window size: this also settles the entries of
-// exactly 1/2 for N divisible by 3 (N = 3: cos[0][2] and cos[2][2]), whose
-// value the last bit of the double decides.
-TEST(DirectCosTable, EveryEntryIsTheTruncatedLibraryCosine) {
+// The program's correctly rounded cosine of the angle evaluated as the
+// table's definition writes it, truncated, for every window size: this also
+// settles the entries of exactly 1/2 for N divisible by 3 (N = 3: cos[0][2]
+// and cos[2][2]), whose value the last bit of the double decides, and shows
+// that settling entries by their residue modulo a whole turn changes none.
+TEST(DirectCosTable, EveryEntryIsTheTruncatedCorrectlyRoundedCosine) {
   constexpr double pi = 3.141592653589793;
   counting_memory memory;
   for (int n = 1; n <= 256; ++n) {
@@ -51,7 +52,7 @@ TEST(DirectCosTable, EveryEntryIsTheTruncatedLibraryCosine) {
     ASSERT_TRUE(table.ok());
     for (int j = 0; j < n; ++j)
       for (int k = 0; k < n; ++k) {
-        const fixed expected(std::cos(((j * 2.0 + 1) * k * pi) / (n * 2.0)));
+        const fixed expected(correctly_rounded_cos(((j * 2.0 + 1) * k * pi) / (n * 2.0)));
         ASSERT_EQ(table.at(j, k), expected) << "N = " << n << ", j = " << j << ", k = " << k;
         ASSERT_EQ(direct_cos(n, j, k), expected);
       }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "transform/direct_reference.h"
+#include "testing/direct_reference.h"
 #include "transform/transform_batch.h"
 #include "transform_fixture.h"
 
@@ -232,6 +232,24 @@ TEST_P(direct_batches, EveryValueIsTheSumOfItsRoundedProducts) {
     const std::vector<fixed> got_x(x.begin() + long(b) * n, x.begin() + long(b + 1) * n);
     EXPECT_EQ(got_X, plain_dct(pair.table(), block)) << "forward, block " << b;
     EXPECT_EQ(got_x, plain_idct(pair.table(), block)) << "inverse, block " << b;
+  }
+}
+
+// Values of 2^15 to 2^16 raw among values that fit in 16 bits, in one
+// batch of each sign: no value may be taken as its low 16 bits.
+TEST_P(direct_batches, ValuesJustPast16BitsAreSummedWhole) {
+  std::mt19937 rng(std::uint32_t(n) + 5000);
+  std::uniform_int_distribution<std::int32_t> size(1 << 15, (1 << 16) - 1), narrow(-32768, 32767);
+  for (const int sign : {1, -1}) {
+    std::vector<fixed> in(std::size_t(n) * transform_batch);
+    for (fixed& v : in) v = fixed::from_raw(rng() % 2 == 0 ? narrow(rng) : sign * size(rng));
+    const auto X = forward(pair, in), x = inverse(pair, in);
+    for (std::size_t b = 0; b < transform_batch; ++b) {
+      SCOPED_TRACE("sign " + std::to_string(sign) + ", block " + std::to_string(b));
+      const fixed* const block = in.data() + b * std::size_t(n);
+      EXPECT_EQ(std::vector<fixed>(X.begin() + long(b) * n, X.begin() + long(b + 1) * n), plain_dct(pair.table(), block));
+      EXPECT_EQ(std::vector<fixed>(x.begin() + long(b) * n, x.begin() + long(b + 1) * n), plain_idct(pair.table(), block));
+    }
   }
 }
 

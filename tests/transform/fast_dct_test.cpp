@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "testing/program_interpreter.h"
 #include "transform/dct256_programs.h"
 #include "transform/direct_dct.h"
 #include "transform/male_cos.h"
-#include "transform/program_interpreter.h"
 #include "transform/transform_batch.h"
 #include "transform_fixture.h"
 

@@ -2,21 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "transform/cosine.h"
 
 namespace zovik {
 namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// The table is made while compiling by a series of its own; the library's
-// cosine, evaluated as the table's definition writes it, must truncate to
-// the same raw value at every entry.
-TEST(MaleCos, EveryEntryIsTheTruncatedLibraryCosine) {
+// The table is made while compiling; the correctly rounded cosine of the
+// angle as the table's definition writes it, evaluated at run time, must
+// truncate to the same raw value at every entry.
+TEST(MaleCos, EveryEntryIsTheTruncatedCorrectlyRoundedCosine) {
   constexpr int n = 256;
-  for (int j = 0; j <= 4 * n; ++j) EXPECT_EQ(male_cos[std::size_t(j)], fixed(std::cos((j * pi) / (n * 2.0)))) << j;
+  for (int j = 0; j <= 4 * n; ++j)
+    EXPECT_EQ(male_cos[std::size_t(j)], fixed(correctly_rounded_cos((j * pi) / (n * 2.0)))) << j;
   for (std::size_t j = 4 * n + 1; j < male_cos_size; ++j) EXPECT_EQ(male_cos[j].raw, 0) << j;
 }
 

@@ -23,24 +23,25 @@ namespace zovik::transform_testing {
 constexpr double pi = 3.141592653589793;
 
 // Table memory that counts what it hands out and can fail the request with
-// a given 1-based number (0: none fails).
+// a given 1-based number (0: none fails). The counts are the test's
+// bookkeeping, kept through the const operations of the interface.
 class counting_memory final : public table_memory {
  public:
-  void* allocate(std::size_t bytes) override {
+  void* allocate(std::size_t bytes) const override {
     requests.push_back(bytes);
     if (int(requests.size()) == fail_at) return nullptr;
     void* block = std::calloc(bytes, 1);
     if (block != nullptr) ++held;
     return block;
   }
-  void release(void* block) override {
+  void release(void* block) const override {
     --held;
     std::free(block);
   }
 
   int fail_at = 0;
-  int held = 0;
-  std::vector<std::size_t> requests;  // bytes of each request, in order
+  mutable int held = 0;
+  mutable std::vector<std::size_t> requests;  // bytes of each request, in order
 };
 
 inline std::vector<fixed> raw_block(const std::vector<std::int32_t>& values) {

@@ -8,7 +8,7 @@
 
 #include "coding/block_coding.h"
 #include "coding/code_tables.h"
-#include "coding/size_classes.h"
+#include "coding/token_costs.h"
 #include "coding/tokens.h"
 
 namespace zovik {
@@ -24,15 +24,14 @@ struct block_costs {
   band_bounds bounds;
 
   const code_entry* codebook_at(int c) const { return codebook_of(band_at(bounds, c)); }
-  int escape_cost(int c) const { return codebook_at(c)[escape_symbol].length; }
 
   // The cost of sending the zeros of coefficients from..to-1 one by one,
   // each in its own coefficient's codebook: per band, its zeros in that
   // stretch times the length of its zero codeword.
   std::int32_t zeros_cost(int from, int to) const {
-    return zeros_in(from, to, 0, bounds.low_end) * low_codes[zero_symbol].length +
-           zeros_in(from, to, bounds.low_end, bounds.middle_end) * middle_codes[zero_symbol].length +
-           zeros_in(from, to, bounds.middle_end, n) * high_codes[zero_symbol].length;
+    return zeros_in(from, to, 0, bounds.low_end) * token_bits::literal(low_codes, zero_symbol) +
+           zeros_in(from, to, bounds.low_end, bounds.middle_end) * token_bits::literal(middle_codes, zero_symbol) +
+           zeros_in(from, to, bounds.middle_end, n) * token_bits::literal(high_codes, zero_symbol);
   }
   static std::int32_t zeros_in(int from, int to, int band_start, int band_end) {
     return std::max(0, std::min(to, band_end) - std::max(from, band_start));
@@ -58,12 +57,6 @@ constexpr zero_run low_zeros = zero_run_of(low_codes);
 constexpr zero_run middle_zeros = zero_run_of(middle_codes);
 constexpr zero_run high_zeros = zero_run_of(high_codes);
 
-constexpr int shortest_run_code = [] {
-  int shortest = run_codes[0].length;
-  for (const code_entry& run : run_codes) shortest = std::min<int>(shortest, run.length);
-  return shortest;
-}();
-
 // What the common case of a band needs: a short stretch of zeros inside the
 // band followed by a literal. A stretch of k zeros in one band costs k times
 // the zero's length one by one, and a run token at least the escape, 2 bits
@@ -79,7 +72,7 @@ struct band_coder {
 };
 
 constexpr band_coder band_coder_of(const code_entry* codebook, const zero_run& zeros, int start) {
-  const int run_cost = codebook[escape_symbol].length + 2 + shortest_run_code;
+  const int run_cost = token_bits::shortest_run(codebook);
   // At most 16 bits of zeros, so that zeros and a codeword of up to 16 bits
   // fit in one 32-bit field.
   return {start, codebook, zeros, std::min(run_cost, 16) / zeros.length};
@@ -155,7 +148,7 @@ int code_zeros(bit_writer& writer, const block_costs& costs, int c, int j) {
     const code_entry* codebook = costs.codebook_at(c);
     if (j == n) {
       // Only a stretch that reaches the block's end may close it.
-      if (costs.escape_cost(c) + 1 < one_by_one) {
+      if (token_bits::end(codebook) < one_by_one) {
         put_end_token(writer, codebook);
       } else {
         put_zeros(writer, costs, c, n);
@@ -163,7 +156,7 @@ int code_zeros(bit_writer& writer, const block_costs& costs, int c, int j) {
       return n;
     }
     const int run_value = std::min(j - c, longest_run) - 1;
-    if (costs.escape_cost(c) + 2 + run_codes[run_value].length < one_by_one) {
+    if (token_bits::run(codebook, run_value + 1) < one_by_one) {
       // A run longer than one token can carry is capped; the rest of the
       // stretch is then weighed again on its own.
       put_run_token(writer, codebook, run_value);

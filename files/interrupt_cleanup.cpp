@@ -1,13 +1,14 @@
-#include "cmd/interrupt_cleanup.h"
+#include "files/interrupt_cleanup.h"
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
-#include "cmd/conversion_error.h"
+#include "files/file_error.h"
 
-namespace zovik::command {
+namespace zovik::files {
 
 namespace {
 
@@ -49,7 +50,7 @@ pending_removal::pending_removal(const char* name) {
     const char* empty = nullptr;
     if (pending[slot_].compare_exchange_strong(empty, name)) return;
   }
-  throw conversion_error("too many outputs open at once");
+  throw file_error(file_problem::too_many_outputs, name);
 }
 
 void pending_removal::release() {
@@ -57,4 +58,4 @@ void pending_removal::release() {
   held_ = false;
 }
 
-}  // namespace zovik::command
+}  // namespace zovik::files

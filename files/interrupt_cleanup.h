@@ -3,10 +3,9 @@
 // signal. Signals the caller chose to ignore stay ignored.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
-namespace zovik::command {
+namespace zovik::files {
 
 void install_interrupt_cleanup();
 
@@ -16,7 +15,7 @@ void install_interrupt_cleanup();
 class pending_removal {
  public:
   // `name` must stay valid until release() or destruction. Throws
-  // conversion_error when too many outputs are open at once.
+  // file_error (too_many_outputs, about `name`) when every slot is taken.
   explicit pending_removal(const char* name);
   ~pending_removal() { release(); }
   pending_removal(const pending_removal&) = delete;
@@ -28,4 +27,4 @@ class pending_removal {
   bool held_ = true;
 };
 
-}  // namespace zovik::command
+}  // namespace zovik::files

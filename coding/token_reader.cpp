@@ -6,24 +6,21 @@
 #include "coding/block_coding.h"
 #include "coding/code_tables.h"
 #include "coding/size_classes.h"
+#include "coding/token_costs.h"
 #include "common/arith.h"
 
 namespace zovik {
 
 namespace {
 
-constexpr int longest_field = [] {
-  int longest = 0;
-  for (const size_class& c : size_classes) longest = std::max<int>(longest, c.width);
-  return longest;
-}();
-constexpr int longest_escape =
-    std::max({low_codes[escape_symbol].length, middle_codes[escape_symbol].length, high_codes[escape_symbol].length});
-// The most bits one token takes: a large value, its escape, the bits 1, 1,
-// the class and the widest field. Literals and runs take fewer.
-constexpr int longest_token = longest_escape + 2 + size_class_bits + longest_field;
+// The most bits one token takes: a large value of the widest class behind
+// the longest escape. Literals and runs take fewer.
+constexpr int longest_token = token_bits::longest_token();
 static_assert(longest_token <= bit_reader::max_ensured);
-static_assert(max_code_length <= longest_token && longest_escape + tail_bits <= longest_token);
+static_assert(max_code_length <= longest_token);
+constexpr int longest_escape =
+    std::max({token_bits::escape(low_codes), token_bits::escape(middle_codes), token_bits::escape(high_codes)});
+static_assert(longest_escape + tail_bits <= longest_token);
 static_assert(longest_token < 32);
 // The bands decode_block reads with decode_one_bit_zero_band.
 static_assert(middle_codes[zero_symbol].length == 1 && high_codes[zero_symbol].length == 1);

@@ -1,4 +1,4 @@
-#include "transform/program_interpreter.h"
+#include "testing/program_interpreter.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "transform/direct_reference.h"
+#include "testing/direct_reference.h"
 
 #include "transform/direct_dct.h"
 
