@@ -5,6 +5,7 @@
 # why, in one line.
 #   zovik_build_shared   the shared libzovik (beside the static one)
 #   zovik_build_command  the zovik command
+#   zovik_build_gstreamer, zovik_build_sox  the GStreamer plug-in, the SoX format
 
 get_property(zovik_platform_shares GLOBAL PROPERTY TARGET_SUPPORTS_SHARED_LIBS)
 set(zovik_build_shared OFF)
@@ -77,3 +78,34 @@ function(zovik_choose_command)
   set(zovik_build_command ON PARENT_SCOPE)
 endfunction()
 zovik_choose_command()
+
+# The plug-ins for GStreamer and SoX: their development files, looked for
+# here with pkg-config for this machine's platform; gst/ and sox/ find them
+# for their own use. Each loads the shared libzovik.
+function(zovik_choose_plugin part name packages)
+  set(zovik_build_${part} OFF PARENT_SCOPE)
+  if(NOT ZOVIK_PLUGINS)
+    message(STATUS "${name}: left out (ZOVIK_PLUGINS=OFF)")
+    return()
+  elseif(ZOVIK_M32 OR CMAKE_CROSSCOMPILING)
+    message(STATUS "${name}: left out of a build for another platform than this machine's")
+    return()
+  elseif(NOT zovik_build_shared)
+    message(STATUS "${name}: left out without the shared libzovik")
+    return()
+  endif()
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(ZOVIK_FIND_${part} QUIET ${ARGN})
+  endif()
+  if(NOT ZOVIK_FIND_${part}_FOUND)
+    list(JOIN ARGN ", " modules)
+    message(STATUS "${name}: left out, not found: ${modules} "
+      "(on Debian: apt-get install ${packages}, then configure again)")
+    return()
+  endif()
+  set(zovik_build_${part} ON PARENT_SCOPE)
+endfunction()
+zovik_choose_plugin(gstreamer "GStreamer plug-in" "libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev"
+  gstreamer-1.0 gstreamer-base-1.0 gstreamer-audio-1.0)
+zovik_choose_plugin(sox "SoX format module" libsox-dev sox)

@@ -69,6 +69,30 @@ string(CONCAT CPACK_COMPONENT_DEV_DESCRIPTION
   "\nThis package holds the header zovik.h, the static library, zovik.pc for\n"
   "pkg-config and the CMake package (find_package(zovik)).")
 
+# The plug-ins link the libzovik1 of this build, which dpkg-shlibdeps finds
+# in the build folder but without the symbols file that would name the
+# package; the dependency is given here instead, at the version built.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+set(zovik_library_dependency "libzovik1 (>= ${PROJECT_VERSION})")
+
+set(CPACK_DEBIAN_GSTREAMER_PACKAGE_NAME gstreamer1.0-zovik)
+set(CPACK_DEBIAN_GSTREAMER_PACKAGE_DEPENDS ${zovik_library_dependency})
+set(CPACK_DEBIAN_GSTREAMER_PACKAGE_SECTION sound)
+string(CONCAT CPACK_COMPONENT_GSTREAMER_DESCRIPTION
+  "GStreamer plug-in for ZOVIK .zk7 audio\n" "${zovik_about}"
+  "\nThis package holds the GStreamer plug-in that lets players built on\n"
+  "GStreamer (Totem, Rhythmbox, gst-play-1.0) play .zk7 files and seek in\n"
+  "them, and encode to .zk7 with zk7enc; and the audio/x-zk7 type for the\n"
+  "desktop's file managers, with a magic file for file(1).")
+
+set(CPACK_DEBIAN_SOX_PACKAGE_NAME libsox-fmt-zovik)
+set(CPACK_DEBIAN_SOX_PACKAGE_DEPENDS ${zovik_library_dependency})
+set(CPACK_DEBIAN_SOX_PACKAGE_SECTION sound)
+string(CONCAT CPACK_COMPONENT_SOX_DESCRIPTION
+  "SoX format module for ZOVIK .zk7 audio\n" "${zovik_about}"
+  "\nThis package holds the module that lets sox, soxi and play read and\n"
+  "write .zk7 files.")
+
 # Each package carries the copyright file and the Debian changelog in its own
 # documentation folder. They are left out of a plain `cmake --install`, which
 # installs no Debian package.

@@ -26,4 +26,20 @@ if(ZOVIK_PROGRAMS)
   include(${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake)
   list(APPEND zovik_components programs)
 endif()
+# The integrations, each a package of its own when built: the GStreamer
+# plug-in with the type's entries for the desktop (shared-mime-info) and for
+# file(1) (a magic file to give it with -m), and the SoX format module.
+if(TARGET gstzovik)
+  install(TARGETS gstzovik LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/gstreamer-1.0 COMPONENT gstreamer
+    EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/desktop/zovik-zk7.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages
+    COMPONENT gstreamer EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/desktop/zk7.magic DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zovik
+    COMPONENT gstreamer EXCLUDE_FROM_ALL)
+  list(APPEND zovik_components gstreamer)
+endif()
+if(TARGET sox_fmt_zk7)
+  install(TARGETS sox_fmt_zk7 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/sox COMPONENT sox EXCLUDE_FROM_ALL)
+  list(APPEND zovik_components sox)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/debian_package.cmake)

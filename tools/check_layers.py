@@ -5,9 +5,10 @@ The layers, lowest first: common; transform, wave and coding (side by side,
 each seeing only common); codec; lib, the C interface, and beside it files, what
 the programs do to files, which sees only common; frontend, the two historical
 programs, on the codec's layers and files, and cmd, the zovik command, on lib and
-files, side by side, neither seeing the other; testing, the references and
-helpers of the tests, which no layer of the product sees. A file may include its
-own layer's headers and those of the layers it is built on, nothing else.
+files, side by side, neither seeing the other; gst and sox, the GStreamer plug-in
+and the SoX format, on lib's zovik.h alone; testing, the references and helpers
+of the tests, which no layer of the product sees. A file may include its own
+layer's headers and those of the layers it is built on, nothing else.
 Usage: check_layers.py SOURCE_ROOT
 """
 import pathlib
@@ -24,6 +25,8 @@ ALLOWED = {
     "files": {"common", "files"},
     "frontend": {"common", "transform", "wave", "coding", "codec", "files", "frontend"},
     "cmd": {"common", "lib", "files", "cmd"},
+    "gst": {"lib", "gst"},
+    "sox": {"lib", "sox"},
     # The tests' references and helpers: on the codec, and under nothing.
     "testing": {"common", "transform", "wave", "coding", "codec", "testing"},
 }
@@ -33,7 +36,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^/"]+)/[^"]*"', re.MULTILINE)
 def violations(root):
     for layer, allowed in ALLOWED.items():
         for path in sorted((root / layer).rglob("*")):
-            if path.suffix not in {".h", ".cpp"}:
+            if path.suffix not in {".h", ".c", ".cpp"}:
                 continue
             for match in INCLUDE.finditer(path.read_text(encoding="utf-8")):
                 target = match.group(1)

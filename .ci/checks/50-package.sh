@@ -33,7 +33,7 @@ work=$(mktemp -d)
 trap 'dpkg --purge "${packages[@]}" >/dev/null; rm -rf "$work"' EXIT
 dpkg -i "${debs[@]}" >/dev/null
 made=$(printf '%s\n' "${packages[@]}" | sort | paste -sd' ')
-[ "$made" = "libzovik-dev libzovik1 zovik" ] || { echo "packages made: $made"; exit 1; }
+[ "$made" = "gstreamer1.0-zovik libsox-fmt-zovik libzovik-dev libzovik1 zovik" ] || { echo "packages made: $made"; exit 1; }
 
 # Errors fail the check; warnings and notes are shown.
 lintian --allow-root --fail-on error "${debs[@]}"
@@ -77,3 +77,9 @@ dpkg -i "$work"/python/python3-zovik_*.deb >/dev/null
 # existing outputs, cut streams) against the installed programs, from the
 # test build that tools/test.sh made.
 ZOVIK_PROGRAMS_DIR=/usr/bin build/tests/cmd/cmd_tests --gtest_brief=1
+
+# The integrations, installed: the GStreamer plug-in, the SoX format and the
+# file type, each through its own check.
+ZOVIK_GST_INSTALLED=1 bash .ci/checks/70-gstreamer.sh
+ZOVIK_SOX_INSTALLED=1 bash .ci/checks/75-sox.sh
+ZOVIK_TYPE_INSTALLED=1 bash .ci/checks/78-file-type.sh
