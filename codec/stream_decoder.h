@@ -58,6 +58,9 @@ class stream_decoder {
   // Samples written before any padding, and the whole blocks the stream held.
   std::uint32_t samples_decoded() const { return decoded_before_padding_; }
   std::uint64_t blocks_decoded() const { return coder_ ? coder_->blocks_decoded() : 0; }
+  // After finish(): whether the stream held every sample it declares, so
+  // that no padding was needed.
+  bool held_every_sample() const { return has_header() && decoded_before_padding_ == header_.sample_count; }
 
  private:
   // Moves header bytes from the front of `bytes`; returns how many it took.

@@ -26,9 +26,6 @@ struct _GstZk7Dec {
   GstPad *srcpad;
 
   zovik_decoder *decoder;
-  /* Every byte since the stream's start: only a whole stream tells whether
-   * it holds all of its blocks. */
-  GByteArray *stream;
   gboolean have_info;
   zovik_info info;
   gboolean caps_sent;
@@ -171,7 +168,6 @@ static int take_samples(void *user, const unsigned char *samples, size_t count) 
 static gboolean restart(GstZk7Dec *self) {
   zovik_decoder_destroy(self->decoder);
   self->decoder = zovik_decoder_create(take_samples, self, NULL);
-  g_byte_array_set_size(self->stream, 0);
   self->next_sample = 0;
   self->pending_count = 0;
   self->flow = GST_FLOW_OK;
@@ -209,7 +205,6 @@ static GstFlowReturn gst_zk7_dec_chain(GstPad *pad, GstObject *parent, GstBuffer
     gst_buffer_unref(buffer);
     return GST_FLOW_ERROR;
   }
-  g_byte_array_append(self->stream, map.data, (guint)map.size);
   const int status = zovik_decoder_feed(self->decoder, map.data, map.size);
   gst_buffer_unmap(buffer, &map);
   gst_buffer_unref(buffer);
@@ -230,13 +225,12 @@ static GstFlowReturn gst_zk7_dec_chain(GstPad *pad, GstObject *parent, GstBuffer
 }
 
 static void warn_if_cut(GstZk7Dec *self) {
-  guint64 blocks = 0;
-  if (zovik_check(self->stream->data, self->stream->len, &blocks) != ZOVIK_ENDS_EARLY) return;
+  uint64_t held = 0;
+  if (zovik_decoder_result(self->decoder, &held, NULL) != ZOVIK_ENDS_EARLY) return;
   gchar *name = zk7_source_name(self->sinkpad);
-  const guint64 held = MIN(blocks * self->info.window_size, (guint64)self->info.samples);
   GST_ELEMENT_WARNING(self, STREAM, DECODE,
                       ("%s ends early: it holds %" G_GUINT64_FORMAT " of its %u samples, the rest plays as silence",
-                       name, held, self->info.samples),
+                       name, (guint64)held, self->info.samples),
                       (NULL));
   g_free(name);
 }
@@ -401,7 +395,6 @@ static GstStateChangeReturn gst_zk7_dec_change_state(GstElement *element, GstSta
   if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
     zovik_decoder_destroy(self->decoder);
     self->decoder = NULL;
-    g_byte_array_set_size(self->stream, 0);
   }
   return outcome;
 }
@@ -409,7 +402,6 @@ static GstStateChangeReturn gst_zk7_dec_change_state(GstElement *element, GstSta
 static void gst_zk7_dec_finalize(GObject *object) {
   GstZk7Dec *self = GST_ZK7_DEC(object);
   zovik_decoder_destroy(self->decoder);
-  g_byte_array_unref(self->stream);
   G_OBJECT_CLASS(gst_zk7_dec_parent_class)->finalize(object);
 }
 
@@ -434,6 +426,5 @@ static void gst_zk7_dec_init(GstZk7Dec *self) {
   gst_pad_set_query_function(self->srcpad, gst_zk7_dec_src_query);
   gst_pad_use_fixed_caps(self->srcpad);
   gst_element_add_pad(GST_ELEMENT(self), self->srcpad);
-  self->stream = g_byte_array_new();
   self->end_wanted = NO_STOP;
 }

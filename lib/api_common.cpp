@@ -76,7 +76,7 @@ int zovik_check(const unsigned char* zk7, size_t size, uint64_t* blocks) {
   if (status == zovik::codec_status::ok) status = decoder.finish(nowhere);
   if (status != zovik::codec_status::ok) return zovik::api_status(status);
   if (blocks) *blocks = decoder.blocks_decoded();
-  return decoder.samples_decoded() == decoder.header().sample_count ? ZOVIK_OK : ZOVIK_ENDS_EARLY;
+  return decoder.held_every_sample() ? ZOVIK_OK : ZOVIK_ENDS_EARLY;
 }
 
 }  // extern "C"

@@ -13,6 +13,7 @@ struct zovik_decoder {
   zovik::callback_sink sink;
   zovik::stream_decoder coder;
   bool finished = false;
+  bool finished_well = false;
 };
 
 namespace {
@@ -62,7 +63,18 @@ int zovik_decoder_finish(zovik_decoder* decoder) {
   if (!decoder) return ZOVIK_ERR_ARGUMENT;
   if (decoder->finished) return ZOVIK_ERR_FINISHED;
   decoder->finished = true;
-  return outcome(*decoder, decoder->coder.finish(decoder->sink));
+  const int status = outcome(*decoder, decoder->coder.finish(decoder->sink));
+  decoder->finished_well = status == ZOVIK_OK;
+  return status;
+}
+
+int zovik_decoder_result(const zovik_decoder* decoder, uint64_t* samples, uint64_t* blocks) {
+  if (samples) *samples = 0;
+  if (blocks) *blocks = 0;
+  if (!decoder || !decoder->finished_well) return ZOVIK_ERR_ARGUMENT;
+  if (samples) *samples = decoder->coder.samples_decoded();
+  if (blocks) *blocks = decoder->coder.blocks_decoded();
+  return decoder->coder.held_every_sample() ? ZOVIK_OK : ZOVIK_ENDS_EARLY;
 }
 
 int zovik_decoder_info(const zovik_decoder* decoder, zovik_info* info) {

@@ -17,8 +17,9 @@
  *   there are one-call forms (zovik_encode, zovik_decode, zovik_wave_read_all)
  *   whose results are allocated by the library and released with zovik_free.
  *   Every function that can fail returns a zovik status: ZOVIK_OK (0), or a
- *   negative ZOVIK_ERR_ value that zovik_strerror describes (zovik_check may
- *   also return ZOVIK_ENDS_EARLY, which is no failure).
+ *   negative ZOVIK_ERR_ value that zovik_strerror describes (zovik_check and
+ *   zovik_decoder_result may also return ZOVIK_ENDS_EARLY, which is no
+ *   failure).
  *   On failure the encoding, decoding and header functions clear what they
  *   would have given back: pointers are set to NULL, counts to 0, and
  *   zovik_info records and returned headers to all zeros, so that freeing
@@ -62,8 +63,9 @@ ZOVIK_API const char *zovik_version(void);
 
 enum {
   ZOVIK_OK = 0,
-  ZOVIK_ENDS_EARLY = 1,         /* zovik_check: the stream ends before its last declared block (no failure: it
-                                   still decodes, the missing samples becoming silence) */
+  ZOVIK_ENDS_EARLY = 1,         /* zovik_check, zovik_decoder_result: the stream ends before its last
+                                   declared block (no failure: it still decodes, the missing samples
+                                   becoming silence) */
   ZOVIK_ERR_ARGUMENT = -1,      /* a null pointer, a window size outside 1..256, a rate outside 1..65535 */
   ZOVIK_ERR_NO_MEMORY = -2,     /* an allocation failed */
   ZOVIK_ERR_SHORT_HEADER = -3,  /* fewer than ZOVIK_HEADER_SIZE bytes where a .zk7 header was expected */
@@ -235,6 +237,16 @@ ZOVIK_API int zovik_decoder_finish(zovik_decoder *decoder);
 /* The header once read (ZOVIK_OK), or ZOVIK_ERR_SHORT_HEADER before (and
  * *info all zeros). */
 ZOVIK_API int zovik_decoder_info(const zovik_decoder *decoder, zovik_info *info);
+
+/* After a successful zovik_decoder_finish: ZOVIK_OK when the stream held
+ * every sample its header declares, ZOVIK_ENDS_EARLY when it ended before
+ * its last declared block and the rest of the output was silence added.
+ * When not null, `samples` receives the samples that came from the stream
+ * (before any silence) and `blocks` the whole blocks it held; both are 0 on
+ * failure. ZOVIK_ERR_ARGUMENT for a null decoder or one not yet finished
+ * (or whose finish failed). The same answer as zovik_check, without
+ * keeping the stream to check it again (since 4.2.0). */
+ZOVIK_API int zovik_decoder_result(const zovik_decoder *decoder, uint64_t *samples, uint64_t *blocks);
 
 ZOVIK_API void zovik_decoder_destroy(zovik_decoder *decoder);
 

@@ -86,5 +86,45 @@ TEST(Streaming, CheckTellsWholeStreamsFromCutOnes) {
   EXPECT_EQ(blocks, 0u);
 }
 
+struct decoder_result {
+  int status;
+  std::uint64_t samples;
+  std::uint64_t blocks;
+};
+
+decoder_result push_decode_result(const bytes& zk7) {
+  bytes out;
+  zovik_decoder* decoder = zovik_decoder_create(append_to, &out, nullptr);
+  EXPECT_EQ(zovik_decoder_feed(decoder, zk7.data(), zk7.size()), ZOVIK_OK);
+  decoder_result result{ZOVIK_OK, 99, 99};
+  // Not finished yet: nothing to tell.
+  EXPECT_EQ(zovik_decoder_result(decoder, &result.samples, &result.blocks), ZOVIK_ERR_ARGUMENT);
+  EXPECT_EQ(result.samples, 0u);
+  EXPECT_EQ(result.blocks, 0u);
+  EXPECT_EQ(zovik_decoder_finish(decoder), ZOVIK_OK);
+  result.status = zovik_decoder_result(decoder, &result.samples, &result.blocks);
+  zovik_decoder_destroy(decoder);
+  return result;
+}
+
+TEST(Streaming, TheDecoderTellsWhatTheStreamHeldAfterFinishing) {
+  // The stream of the test above: 11 blocks of 96 for 1000 samples, the
+  // last block holding 1000 - 10 * 96 = 40 of them.
+  const bytes zk7 = api_encode(test_noise(1000), 8000, 96);
+  const decoder_result whole = push_decode_result(zk7);
+  EXPECT_EQ(whole.status, ZOVIK_OK);
+  EXPECT_EQ(whole.samples, 1000u);
+  EXPECT_EQ(whole.blocks, 11u);
+  const decoder_result cut = push_decode_result(bytes(zk7.begin(), zk7.end() - 1));
+  EXPECT_EQ(cut.status, ZOVIK_ENDS_EARLY);
+  EXPECT_EQ(cut.samples, 960u);
+  EXPECT_EQ(cut.blocks, 10u);
+  const decoder_result header_only = push_decode_result(bytes(zk7.begin(), zk7.begin() + ZOVIK_HEADER_SIZE));
+  EXPECT_EQ(header_only.status, ZOVIK_ENDS_EARLY);
+  EXPECT_EQ(header_only.samples, 0u);
+  EXPECT_EQ(header_only.blocks, 0u);
+  EXPECT_EQ(zovik_decoder_result(nullptr, nullptr, nullptr), ZOVIK_ERR_ARGUMENT);
+}
+
 }  // namespace
 }  // namespace zovik::testing
