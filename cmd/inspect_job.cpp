@@ -92,8 +92,8 @@ std::string bit_rate_text(const stream_report& found) {
 
 }  // namespace
 
-bool show_info(const std::string& input, reporter& report) {
-  return run_reported(input, report, [&] {
+bool show_info(const std::string& input, reporter& report) noexcept {
+  return job_outcome::succeeded == run_reported(input, report, [&] {
     const stream_report found = examine(input);
     const std::uint64_t expected = declared_blocks(found.info);
     std::printf("%s:\n", shown_name(display_name(input), stdout).c_str());
@@ -110,8 +110,8 @@ bool show_info(const std::string& input, reporter& report) {
   });
 }
 
-bool test_file(const std::string& input, const settings& how, reporter& report) {
-  return run_reported(input, report, [&] {
+bool test_file(const std::string& input, const settings& how, reporter& report) noexcept {
+  return job_outcome::succeeded == run_reported(input, report, [&] {
     const stream_report found = examine(input);
     if (!found.complete)
       throw conversion_error("the stream ends early: " + std::to_string(found.blocks) + " of " +

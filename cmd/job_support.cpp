@@ -2,6 +2,7 @@
 // that would be their own input, outputs opened.
 #include <unistd.h>
 
+#include <cerrno>
 #include <new>
 
 #include "cmd/conversion_error.h"
@@ -14,20 +15,49 @@ namespace zovik::command {
 
 std::string display_name(const std::string& name) { return name == "-" ? "standard input" : name; }
 
-bool run_reported(const std::string& input, reporter& report, const std::function<void()>& job) {
+namespace {
+
+bool is_no_space(int error) { return error == ENOSPC || error == EDQUOT; }
+
+void report_current(const std::string& input, reporter& report) {
   try {
-    job();
-    return true;
+    throw;
   } catch (const conversion_error& failure) {
     report.error(failure.file().value_or(display_name(input)), failure.what());
   } catch (const files::file_error& failure) {
     report.error(failure.file(), reason_of(failure));
   } catch (const std::bad_alloc&) {
-    report.error(display_name(input), "out of memory");
+    report.error(display_name(input), no_memory_reason);
   } catch (const std::exception& failure) {
     report.error(display_name(input), failure.what());
+  } catch (...) {
+    report.error(display_name(input), "failed for a reason nobody gave");
   }
-  return false;
+}
+
+int error_of_current() {
+  try {
+    throw;
+  } catch (const conversion_error& failure) {
+    return failure.error();
+  } catch (const files::file_error& failure) {
+    return failure.error();
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+job_outcome report_failure(const std::string& input, reporter& report, full_disk on_full) noexcept {
+  if (on_full == full_disk::try_again && is_no_space(error_of_current())) return job_outcome::no_space;
+  try {
+    report_current(input, report);
+  } catch (...) {
+    // The message itself needed memory that was not there.
+    report_no_memory();
+  }
+  return job_outcome::failed;
 }
 
 std::string header_problem(int status) {

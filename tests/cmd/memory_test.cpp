@@ -1,0 +1,80 @@
+// Running out of memory anywhere in a run, from the command line to the
+// last job: each allocation of a run is failed in turn, through a preloaded
+// allocator, and every run must end with status 1 and a message (or 0,
+// where the failure was never reached or could be done without), never by
+// an abort, and leave no temporary file of any job. The inputs are WAVE
+// files, so that no third-party library, which may crash where memory runs
+// out, is on the path; the longer sweep over every path is a CI check.
+#include <fstream>
+
+#include "command_fixture.h"
+#include "reliability/child_process.h"
+
+namespace zovik::testing {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;  // the sanitizer's allocator must stay in charge
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Its allocations from the start of main, when it succeeds.
+unsigned long allocations_of(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  temp_dir scratch;
+  child_conditions conditions;
+  conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_ALLOC_COUNT=" + (scratch / "count").string()};
+  if (run_under(program_path("zovik"), args, cwd, conditions).status != 0) return 0;
+  std::ifstream count(scratch / "count");
+  unsigned long n = 0;
+  count >> n;
+  return n;
+}
+
+TEST_F(command_test, EachFailedAllocationEndsInAMessageAndLeavesNoTemporaryFile) {
+  if (sanitized) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  put("a.wav", pcm_wave(test_signal(6000), 8000, 1, 16));
+  put("b.wav", pcm_wave(test_signal(3000), 11025, 2, 16));
+  ASSERT_EQ(zovik({"encode", "-q", "-o", "a.zk7", "a.wav"}).status, 0);
+  std::filesystem::create_directory(dir() / "out");
+  struct path {
+    std::vector<std::string> args;
+    std::set<std::string> made;  // what a successful run writes into out/
+  };
+  const path paths[] = {
+      // Two jobs at once: one job's failure must not take the other's
+      // temporary file with it, nor leave it.
+      {{"encode", "-q", "-j", "2", "-d", "out", "a.wav", "b.wav"}, {"a.zk7", "b.zk7"}},
+      {{"test", "a.zk7"}, {}},
+  };
+  const std::set<std::string> before = files_in(dir().path());
+  for (const path& p : paths) {
+    const unsigned long total = allocations_of(p.args, dir().path());
+    ASSERT_GT(total, 0u) << p.args[0];
+    std::filesystem::remove_all(dir() / "out");
+    std::filesystem::create_directory(dir() / "out");
+    for (unsigned long k = 1; k <= total; ++k) {
+      SCOPED_TRACE(p.args[0] + ", allocation " + std::to_string(k) + " of " + std::to_string(total));
+      child_conditions conditions;
+      conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_FAIL_ALLOC=" + std::to_string(k)};
+      const run_result run = run_under(program_path("zovik"), p.args, dir().path(), conditions);
+      ASSERT_TRUE(run.status == 0 || run.status == 1) << "ended by a signal: " << run.err;
+      if (run.status == 1) {
+        EXPECT_NE(run.err.find("zovik: "), std::string::npos);
+      }
+      EXPECT_EQ(files_in(dir().path()), before);
+      // A job that failed leaves nothing; one that finished, its output.
+      const std::set<std::string> made = files_in(dir() / "out");
+      if (run.status == 0) {
+        EXPECT_EQ(made, p.made);
+      }
+      for (const std::string& name : made) {
+        EXPECT_EQ(p.made.count(name), 1u) << name;
+        std::filesystem::remove(dir() / "out" / name);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zovik::testing
