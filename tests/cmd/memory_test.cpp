@@ -76,5 +76,40 @@ TEST_F(command_test, EachFailedAllocationEndsInAMessageAndLeavesNoTemporaryFile)
   }
 }
 
+// libsndfile gives fewer frames than a FLAC file declares, with no error,
+// when an allocation inside it fails: the run must fail then, not keep a
+// .zk7 file that holds part of the sound or none of it.
+TEST_F(command_test, AFailedAllocationInsideLibsndfileNeverKeepsAShortenedSound) {
+  if (sanitized) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  constexpr std::uint32_t frames = 33075;
+  put("s.wav", pcm_wave(test_signal(frames), 22050, 1, 16));
+  ASSERT_EQ(shell("flac -s --delete-input-file s.wav").status, 0);
+  const std::vector<std::string> args{"encode", "-q", "-f", "-o", "s.zk7", "s.flac"};
+  const unsigned long total = allocations_of(args, dir().path());
+  ASSERT_GT(total, 0u);
+  int refused = 0;
+  for (unsigned long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    std::filesystem::remove(dir() / "s.zk7");
+    child_conditions conditions;
+    conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_FAIL_ALLOC=" + std::to_string(k)};
+    const run_result run = run_under(program_path("zovik"), args, dir().path(), conditions);
+    if (run.status != 0) {
+      // A crash inside libFLAC or libsndfile cannot be mended, but it too
+      // leaves nothing behind.
+      EXPECT_TRUE(run.status == 1 || run.status == -1) << run.err;
+      EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"s.flac"}));
+      refused += run.err.find("zovik: s.flac: read failed: the sound ends after ") == 0;
+      continue;
+    }
+    const bytes zk7 = get("s.zk7");
+    ASSERT_GE(zk7.size(), 18u);
+    const std::uint32_t declared = zk7[10] | zk7[11] << 8 | zk7[12] << 16 | static_cast<std::uint32_t>(zk7[13]) << 24;
+    EXPECT_EQ(declared, frames);
+  }
+  // The failures that cut the sound were there to be found.
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace zovik::testing
