@@ -73,6 +73,12 @@ int zovik_decoder_info(const zovik_decoder* decoder, zovik_info* info) {
   return ZOVIK_OK;
 }
 
+int zovik_decoder_check(const zovik_decoder* decoder, uint64_t* blocks) {
+  if (!decoder || !decoder->finished || !decoder->coder.has_header()) return ZOVIK_ERR_ARGUMENT;
+  if (blocks) *blocks = decoder->coder.blocks_decoded();
+  return decoder->coder.samples_decoded() == decoder->coder.header().sample_count ? ZOVIK_OK : 1;
+}
+
 void zovik_decoder_destroy(zovik_decoder* decoder) { delete decoder; }
 
 int zovik_decode_stream(zovik_read_fn read, void* read_user, zovik_write_fn write, void* write_user,

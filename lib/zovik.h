@@ -212,6 +212,12 @@ ZOVIK_API int zovik_decoder_finish(zovik_decoder *decoder);
 /* The header once read (ZOVIK_OK), or ZOVIK_ERR_SHORT_HEADER before. */
 ZOVIK_API int zovik_decoder_info(const zovik_decoder *decoder, zovik_info *info);
 
+/* After zovik_decoder_finish has succeeded, what zovik_check says of the
+ * whole stream: ZOVIK_OK when its blocks gave every declared sample, 1 when
+ * it ended before its last declared block; `blocks`, when not null,
+ * receives the number of whole blocks it held. ZOVIK_ERR_ARGUMENT before. */
+ZOVIK_API int zovik_decoder_check(const zovik_decoder *decoder, uint64_t *blocks);
+
 ZOVIK_API void zovik_decoder_destroy(zovik_decoder *decoder);
 
 /* Decodes the stream that `read` delivers to its end, through `write`:
