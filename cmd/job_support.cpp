@@ -7,6 +7,7 @@
 
 #include "cmd/conversion_error.h"
 #include "cmd/jobs.h"
+#include "common/path_parts.h"
 #include "files/file_error.h"
 #include "files/same_file.h"
 #include "lib/zovik.h"
@@ -73,8 +74,20 @@ void check_not_same_file(const std::string& input, const std::string& output) {
   if (input != "-" && files::is_same_file(input, output)) throw conversion_error("is the input itself", output);
 }
 
+// The output is written under a temporary name, which is short enough
+// whatever the output is called, and renamed at the end: a name the file
+// system cannot hold must be refused now, not after the whole conversion.
+void check_name_fits(const std::string& name) {
+  const long longest = pathconf(directory_of(name).c_str(), _PC_NAME_MAX);
+  if (longest > 0 && last_component(name).size() > static_cast<std::size_t>(longest))
+    fail_with_errno("cannot write", ENAMETOOLONG, name);
+}
+
 files::safe_output open_output(const std::string& name, bool overwrite) {
-  if (name != "-") return files::safe_output(name, overwrite ? files::existing_file::replace : files::existing_file::keep);
+  if (name != "-") {
+    check_name_fits(name);
+    return files::safe_output(name, overwrite ? files::existing_file::replace : files::existing_file::keep);
+  }
   const std::string standard_output = "standard output";
   if (isatty(STDOUT_FILENO))
     throw conversion_error("will not write binary data to a terminal (redirect it or give -o)", standard_output);
