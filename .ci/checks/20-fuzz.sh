@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with AddressSanitizer and UBSan and runs each
-# for a bounded time (ZOVIK_FUZZ_SECONDS, 60 by default), all five at once,
-# starting from the committed seed corpora. Any finding fails the check; the
-# input that caused it is printed in hexadecimal.
+# for a bounded time (ZOVIK_FUZZ_SECONDS, 60 by default), all six at once,
+# each within 256 MB of memory, starting from the committed seed corpora.
+# Any finding fails the check; the input that caused it is printed in
+# hexadecimal.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 build=$root/build-rel-fuzz
 seconds=${ZOVIK_FUZZ_SECONDS:-60}
-targets=(decode encode frontend api tuned)
+targets=(decode encode frontend api tuned command_input)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZOVIK_SANITIZE=ON -DZOVIK_FUZZ=ON -DZOVIK_TESTS=OFF >/dev/null
@@ -23,7 +24,7 @@ for target in "${targets[@]}"; do
   # only read. The paths are absolute: the front-end target changes its
   # working directory before the corpora are loaded.
   (cd "$work/$target" &&
-    exec "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=1024 -timeout=10 \
+    exec "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=256 \
       -print_final_stats=1 -artifact_prefix="$work/$target/" "$work/$target/corpus" "$root/fuzz/corpus/$target" \
       >"$work/$target/log" 2>&1) &
   pids[$target]=$!
