@@ -22,6 +22,34 @@ TEST(Streaming, ADecoderFedOneByteAtATimeDecodesAsOneFedWhole) {
   }
 }
 
+// A pushed stream is told complete or cut as zovik_check tells it of the
+// same bytes whole: 1000 samples in windows of 100 are ten blocks, and a
+// stream cut inside its last block holds nine.
+TEST(Streaming, ThePushDecoderTellsWhetherTheStreamHeldEveryBlock) {
+  const bytes zk7 = api_encode(test_tone(1000), 8000, 100);
+  const bytes cut(zk7.begin(), zk7.end() - 1);
+  struct trial {
+    const bytes* stream;
+    int complete;
+    std::uint64_t blocks;
+  };
+  for (const trial& t : {trial{&zk7, ZOVIK_OK, 10}, trial{&cut, 1, 9}}) {
+    bytes out;
+    zovik_decoder* decoder = zovik_decoder_create(append_to, &out, nullptr);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(zovik_decoder_feed(decoder, t.stream->data(), t.stream->size()), ZOVIK_OK);
+    std::uint64_t blocks = 99;
+    EXPECT_EQ(zovik_decoder_check(decoder, &blocks), ZOVIK_ERR_ARGUMENT);  // not finished yet
+    ASSERT_EQ(zovik_decoder_finish(decoder), ZOVIK_OK);
+    EXPECT_EQ(zovik_decoder_check(decoder, &blocks), t.complete);
+    EXPECT_EQ(blocks, t.blocks);
+    std::uint64_t checked = 0;
+    EXPECT_EQ(zovik_check(t.stream->data(), t.stream->size(), &checked), t.complete);
+    EXPECT_EQ(checked, blocks);
+    zovik_decoder_destroy(decoder);
+  }
+}
+
 TEST(Streaming, AnEncoderFedInPiecesWritesTheSameStream) {
   const bytes samples = test_noise(9001);
   for (unsigned window : {1u, 100u, 256u}) {
