@@ -2,37 +2,17 @@
 // last job: each allocation of a run is failed in turn, through a preloaded
 // allocator, and every run must end with status 1 and a message (or 0,
 // where the failure was never reached or could be done without), never by
-// an abort, and leave no temporary file of any job. The inputs are WAVE
-// files, so that no third-party library, which may crash where memory runs
-// out, is on the path; the longer sweep over every path is a CI check.
-#include <fstream>
-
+// an abort, and leave no temporary file of any job. The first sweep reads
+// WAVE files only, so that no third-party library, which may crash where
+// memory runs out, is on its path; the sweep over every path is a CI check.
 #include "command_fixture.h"
 #include "reliability/child_process.h"
 
 namespace zovik::testing {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;  // the sanitizer's allocator must stay in charge
-#else
-constexpr bool sanitized = false;
-#endif
-
-// Its allocations from the start of main, when it succeeds.
-unsigned long allocations_of(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
-  temp_dir scratch;
-  child_conditions conditions;
-  conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_ALLOC_COUNT=" + (scratch / "count").string()};
-  if (run_under(program_path("zovik"), args, cwd, conditions).status != 0) return 0;
-  std::ifstream count(scratch / "count");
-  unsigned long n = 0;
-  count >> n;
-  return n;
-}
-
 TEST_F(command_test, EachFailedAllocationEndsInAMessageAndLeavesNoTemporaryFile) {
-  if (sanitized) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  if (!allocator_can_be_preloaded) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
   put("a.wav", pcm_wave(test_signal(6000), 8000, 1, 16));
   put("b.wav", pcm_wave(test_signal(3000), 11025, 2, 16));
   ASSERT_EQ(zovik({"encode", "-q", "-o", "a.zk7", "a.wav"}).status, 0);
@@ -49,7 +29,7 @@ TEST_F(command_test, EachFailedAllocationEndsInAMessageAndLeavesNoTemporaryFile)
   };
   const std::set<std::string> before = files_in(dir().path());
   for (const path& p : paths) {
-    const unsigned long total = allocations_of(p.args, dir().path());
+    const unsigned long total = allocations_of(program_path("zovik"), p.args, dir().path());
     ASSERT_GT(total, 0u) << p.args[0];
     std::filesystem::remove_all(dir() / "out");
     std::filesystem::create_directory(dir() / "out");
@@ -80,12 +60,12 @@ TEST_F(command_test, EachFailedAllocationEndsInAMessageAndLeavesNoTemporaryFile)
 // when an allocation inside it fails: the run must fail then, not keep a
 // .zk7 file that holds part of the sound or none of it.
 TEST_F(command_test, AFailedAllocationInsideLibsndfileNeverKeepsAShortenedSound) {
-  if (sanitized) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  if (!allocator_can_be_preloaded) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
   constexpr std::uint32_t frames = 33075;
   put("s.wav", pcm_wave(test_signal(frames), 22050, 1, 16));
   ASSERT_EQ(shell("flac -s --delete-input-file s.wav").status, 0);
   const std::vector<std::string> args{"encode", "-q", "-f", "-o", "s.zk7", "s.flac"};
-  const unsigned long total = allocations_of(args, dir().path());
+  const unsigned long total = allocations_of(program_path("zovik"), args, dir().path());
   ASSERT_GT(total, 0u);
   int refused = 0;
   for (unsigned long k = 1; k <= total; ++k) {

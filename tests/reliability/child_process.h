@@ -46,6 +46,21 @@ bool write_all(int fd, const bytes& content);
 run_result run_under(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const child_conditions& conditions);
 
+// Under AddressSanitizer no allocator can be preloaded: the sanitizer's
+// must stay in charge.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool allocator_can_be_preloaded = false;
+#else
+inline constexpr bool allocator_can_be_preloaded = true;
+#endif
+
+#ifdef FAILING_MALLOC_PATH
+// The allocations `program` makes from the start of main, counted by the
+// failing allocator preloaded with no failure chosen; 0 when the run fails.
+unsigned long allocations_of(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd);
+#endif
+
 // Why the tests cannot run a program as a user without privileges, or empty
 // when they can: as root the program is started as nobody, which needs
 // that user and a path to the program that nobody may follow.
