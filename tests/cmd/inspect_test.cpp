@@ -122,9 +122,7 @@ TEST_F(inspect_test, AFileThatShrinksWhileItIsReadEndsInAReport) {
 // A pipe is read in pieces, never held whole: 116 MB through a limit of
 // 100 MB on the whole address space.
 TEST_F(inspect_test, APipedStreamIsNotHeldWhole) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#endif
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
   put("head.zk7", long_cut_stream(zk7_));
   const run_result run =
       shell("(cat head.zk7; head -c 100000000 /dev/zero) | (ulimit -v 100000; \"$ZOVIK\" info -) >/dev/null");

@@ -46,13 +46,20 @@ bool write_all(int fd, const bytes& content);
 run_result run_under(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const child_conditions& conditions);
 
-// Under AddressSanitizer no allocator can be preloaded: the sanitizer's
-// must stay in charge.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool allocator_can_be_preloaded = false;
-#else
-inline constexpr bool allocator_can_be_preloaded = true;
+// A build under AddressSanitizer or ThreadSanitizer, whose programs hold
+// the allocator themselves (none can be preloaded) and reserve more address
+// space than any limit a test would set.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZOVIK_TEST_SANITIZED 1
 #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZOVIK_TEST_SANITIZED)
+inline constexpr bool sanitized_build = true;
+#else
+inline constexpr bool sanitized_build = false;
+#endif
+inline constexpr bool allocator_can_be_preloaded = !sanitized_build;
 
 #ifdef FAILING_MALLOC_PATH
 // The allocations `program` makes from the start of main, counted by the
