@@ -119,13 +119,13 @@ TEST_F(inspect_test, AFileThatShrinksWhileItIsReadEndsInAReport) {
   }
 }
 
-// A pipe is read in pieces, never held whole: 32 MB through a limit of
-// 24 MB on the whole address space (the program needs about 12 MB).
+// A pipe is read in pieces, never held whole: 24 MB through a limit of
+// 20 MB on the whole address space (the program needs about 12 MB).
 TEST_F(inspect_test, APipedStreamIsNotHeldWhole) {
   if (sanitized_build) GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
   put("head.zk7", long_cut_stream(zk7_));
   const run_result run =
-      shell("(cat head.zk7; tail -c +19 head.zk7) | (ulimit -v 24000; \"$ZOVIK\" info -) >/dev/null");
+      shell("(cat head.zk7; head -c 8000000 head.zk7) | (ulimit -v 20000; \"$ZOVIK\" info -) >/dev/null");
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
