@@ -1,5 +1,7 @@
 #include "cmd/conversion_error.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "common/path_parts.h"
@@ -17,7 +19,12 @@ std::string with_system_reason(const std::string& what, int error) {
 }  // namespace
 
 void fail_with_errno(const std::string& what, int error, std::optional<std::string> file) {
-  throw conversion_error(with_system_reason(what, error), std::move(file));
+  throw conversion_error(with_system_reason(what, error), std::move(file), error);
+}
+
+void report_no_memory() noexcept {
+  static constexpr char text[] = "zovik: out of memory\n";
+  static_cast<void>(!write(STDERR_FILENO, text, sizeof text - 1));
 }
 
 std::string reason_of(const files::file_error& failure) {

@@ -84,8 +84,9 @@ void decode(const std::string& input, const std::string& output, const settings&
 
 }  // namespace
 
-bool decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report) {
-  return run_reported(input, report, [&] { decode(input, output, how, report); });
+job_outcome decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
+                        full_disk on_full) noexcept {
+  return run_reported(input, report, [&] { decode(input, output, how, report); }, on_full);
 }
 
 }  // namespace zovik::command

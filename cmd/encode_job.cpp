@@ -203,8 +203,9 @@ void encode(const std::string& input, const std::string& output, const settings&
 
 }  // namespace
 
-bool encode_file(const std::string& input, const std::string& output, const settings& how, reporter& report) {
-  return run_reported(input, report, [&] { encode(input, output, how, report); });
+job_outcome encode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
+                        full_disk on_full) noexcept {
+  return run_reported(input, report, [&] { encode(input, output, how, report); }, on_full);
 }
 
 }  // namespace zovik::command

@@ -1,10 +1,8 @@
 // Showing what a .zk7 header declares and checking that the stream holds
 // every block it declares.
-#include <sys/mman.h>
-
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "cmd/conversion_error.h"
@@ -17,39 +15,6 @@ namespace zovik::command {
 
 namespace {
 
-// A whole stream in memory: a regular file is mapped, so memory is not
-// spent on it; a pipe is read in.
-class whole_stream {
- public:
-  explicit whole_stream(const std::string& name) : input_(name) {
-    if (input_.is_regular() && *input_.size() > 0) {
-      size_ = static_cast<std::size_t>(*input_.size());
-      void* mapped = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, input_.descriptor(), 0);
-      if (mapped == MAP_FAILED) fail_with_errno("cannot read", errno);
-      mapped_ = static_cast<const unsigned char*>(mapped);
-      return;
-    }
-    std::vector<unsigned char> chunk(1 << 16);
-    for (std::size_t got; (got = input_.read(chunk.data(), chunk.size())) > 0;)
-      read_.insert(read_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    size_ = read_.size();
-  }
-  ~whole_stream() {
-    if (mapped_ != nullptr) munmap(const_cast<unsigned char*>(mapped_), size_);
-  }
-  whole_stream(const whole_stream&) = delete;
-  whole_stream& operator=(const whole_stream&) = delete;
-
-  const unsigned char* data() const { return mapped_ != nullptr ? mapped_ : read_.data(); }
-  std::size_t size() const { return size_; }
-
- private:
-  input_stream input_;
-  const unsigned char* mapped_ = nullptr;
-  std::vector<unsigned char> read_;
-  std::size_t size_ = 0;
-};
-
 std::uint64_t declared_blocks(const zovik_info& info) {
   return (std::uint64_t{info.samples} + info.window_size - 1) / info.window_size;
 }
@@ -61,13 +26,33 @@ struct stream_report {
   std::size_t size = 0;
 };
 
+extern "C" int ignore_samples(void*, const unsigned char*, size_t) { return 0; }
+
+using decoder_pointer = std::unique_ptr<zovik_decoder, decltype(&zovik_decoder_destroy)>;
+
+// The stream is read in pieces through a decoder, which is the one exact
+// way to find where its blocks end; nothing of it is held whole, so a pipe
+// costs no more than a file, and a file that shrinks meanwhile only ends
+// sooner.
 stream_report examine(const std::string& input) {
-  whole_stream stream(input);
+  input_stream in(input);
+  std::vector<std::uint8_t> piece(1 << 16);
+  const std::size_t got = in.read(piece.data(), ZOVIK_HEADER_SIZE);
   stream_report found;
-  found.size = stream.size();
-  if (const int status = zovik_read_info(stream.data(), stream.size(), &found.info); status != ZOVIK_OK)
+  if (const int status = zovik_read_info(piece.data(), got, &found.info); status != ZOVIK_OK)
     throw conversion_error(header_problem(status));
-  const int checked = zovik_check(stream.data(), stream.size(), &found.blocks);
+  int status = ZOVIK_OK;
+  const decoder_pointer decoder(zovik_decoder_create(ignore_samples, nullptr, &status), zovik_decoder_destroy);
+  if (!decoder) throw conversion_error(zovik_strerror(status));
+  const auto check = [](int fed) {
+    if (fed != ZOVIK_OK) throw conversion_error(zovik_strerror(fed));
+  };
+  check(zovik_decoder_feed(decoder.get(), piece.data(), got));
+  found.size = got;
+  for (std::size_t more; (more = in.read(piece.data(), piece.size())) > 0; found.size += more)
+    check(zovik_decoder_feed(decoder.get(), piece.data(), more));
+  check(zovik_decoder_finish(decoder.get()));
+  const int checked = zovik_decoder_result(decoder.get(), nullptr, &found.blocks);
   if (checked < 0) throw conversion_error(zovik_strerror(checked));
   found.complete = checked == ZOVIK_OK;
   return found;
@@ -92,8 +77,8 @@ std::string bit_rate_text(const stream_report& found) {
 
 }  // namespace
 
-bool show_info(const std::string& input, reporter& report) {
-  return run_reported(input, report, [&] {
+bool show_info(const std::string& input, reporter& report) noexcept {
+  return job_outcome::succeeded == run_reported(input, report, [&] {
     const stream_report found = examine(input);
     const std::uint64_t expected = declared_blocks(found.info);
     std::printf("%s:\n", shown_name(display_name(input), stdout).c_str());
@@ -110,8 +95,8 @@ bool show_info(const std::string& input, reporter& report) {
   });
 }
 
-bool test_file(const std::string& input, const settings& how, reporter& report) {
-  return run_reported(input, report, [&] {
+bool test_file(const std::string& input, const settings& how, reporter& report) noexcept {
+  return job_outcome::succeeded == run_reported(input, report, [&] {
     const stream_report found = examine(input);
     if (!found.complete)
       throw conversion_error("the stream ends early: " + std::to_string(found.blocks) + " of " +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,11 +20,13 @@ void run_tasks(std::size_t count, unsigned workers, const std::function<void(std
     return;
   }
   std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
   try {
+    pool.reserve(threads - 1);
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   } catch (const std::system_error&) {
     // No more threads to be had: the ones running share the work.
+  } catch (const std::bad_alloc&) {
+    // Nor the memory to start one: the same.
   }
   work();
   for (auto& thread : pool) thread.join();

@@ -1,5 +1,6 @@
 // Runs `count` independent tasks on up to `workers` threads, each task on
-// one thread, taken in order as threads come free.
+// one thread, taken in order as threads come free. Tasks must not throw;
+// when no thread can be started, the caller's own runs them all.
 #pragma once
 
 #include <cstddef>

@@ -2,10 +2,12 @@
 // that would be their own input, outputs opened.
 #include <unistd.h>
 
+#include <cerrno>
 #include <new>
 
 #include "cmd/conversion_error.h"
 #include "cmd/jobs.h"
+#include "common/path_parts.h"
 #include "files/file_error.h"
 #include "files/same_file.h"
 #include "lib/zovik.h"
@@ -14,20 +16,49 @@ namespace zovik::command {
 
 std::string display_name(const std::string& name) { return name == "-" ? "standard input" : name; }
 
-bool run_reported(const std::string& input, reporter& report, const std::function<void()>& job) {
+namespace {
+
+bool is_no_space(int error) { return error == ENOSPC || error == EDQUOT; }
+
+void report_current(const std::string& input, reporter& report) {
   try {
-    job();
-    return true;
+    throw;
   } catch (const conversion_error& failure) {
     report.error(failure.file().value_or(display_name(input)), failure.what());
   } catch (const files::file_error& failure) {
     report.error(failure.file(), reason_of(failure));
   } catch (const std::bad_alloc&) {
-    report.error(display_name(input), "out of memory");
+    report.error(display_name(input), no_memory_reason);
   } catch (const std::exception& failure) {
     report.error(display_name(input), failure.what());
+  } catch (...) {
+    report.error(display_name(input), "failed for a reason nobody gave");
   }
-  return false;
+}
+
+int error_of_current() {
+  try {
+    throw;
+  } catch (const conversion_error& failure) {
+    return failure.error();
+  } catch (const files::file_error& failure) {
+    return failure.error();
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+job_outcome report_failure(const std::string& input, reporter& report, full_disk on_full) noexcept {
+  if (on_full == full_disk::try_again && is_no_space(error_of_current())) return job_outcome::no_space;
+  try {
+    report_current(input, report);
+  } catch (...) {
+    // The message itself needed memory that was not there.
+    report_no_memory();
+  }
+  return job_outcome::failed;
 }
 
 std::string header_problem(int status) {
@@ -43,8 +74,20 @@ void check_not_same_file(const std::string& input, const std::string& output) {
   if (input != "-" && files::is_same_file(input, output)) throw conversion_error("is the input itself", output);
 }
 
+// The output is written under a temporary name, which is short enough
+// whatever the output is called, and renamed at the end: a name the file
+// system cannot hold must be refused now, not after the whole conversion.
+void check_name_fits(const std::string& name) {
+  const long longest = pathconf(directory_of(name).c_str(), _PC_NAME_MAX);
+  if (longest > 0 && last_component(name).size() > static_cast<std::size_t>(longest))
+    fail_with_errno("cannot write", ENAMETOOLONG, name);
+}
+
 files::safe_output open_output(const std::string& name, bool overwrite) {
-  if (name != "-") return files::safe_output(name, overwrite ? files::existing_file::replace : files::existing_file::keep);
+  if (name != "-") {
+    check_name_fits(name);
+    return files::safe_output(name, overwrite ? files::existing_file::replace : files::existing_file::keep);
+  }
   const std::string standard_output = "standard output";
   if (isatty(STDOUT_FILENO))
     throw conversion_error("will not write binary data to a terminal (redirect it or give -o)", standard_output);

@@ -1,8 +1,9 @@
 // One conversion or inspection of one file. Each returns whether it
 // succeeded and has reported why not through the reporter when it did not.
+// None of them throws: a failure of any kind, running out of memory
+// included, is one file's failure.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "cmd/reporter.h"
@@ -11,20 +12,46 @@
 
 namespace zovik::command {
 
-bool encode_file(const std::string& input, const std::string& output, const settings& how, reporter& report);
-bool decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report);
+enum class job_outcome {
+  succeeded,
+  failed,    // and reported
+  no_space,  // the disk or quota was full; not reported, the caller may try again
+};
+
+// What a failure for want of space is: reported like any other, or left to
+// the caller, which tries the file again once the other jobs have finished
+// and given back the space their temporary files held.
+enum class full_disk { report, try_again };
+
+job_outcome encode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
+                        full_disk on_full) noexcept;
+job_outcome decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
+                        full_disk on_full) noexcept;
 // Prints the header's values and whether the stream is complete.
-bool show_info(const std::string& input, reporter& report);
+bool show_info(const std::string& input, reporter& report) noexcept;
 // Checks the stream is complete; prints "FILE: ok" unless quiet.
-bool test_file(const std::string& input, const settings& how, reporter& report);
+bool test_file(const std::string& input, const settings& how, reporter& report) noexcept;
 
 // How messages call a file: "standard input" for "-".
 std::string display_name(const std::string& name);
 
-// Runs one file's `job`; when it throws, reports why under the file's
-// name (or the name the failure is about) and returns false. A failure of
-// the output's file handling is told in the command's words.
-bool run_reported(const std::string& input, reporter& report, const std::function<void()>& job);
+// Reports the exception being handled under the file's name (or the name
+// the failure is about), unless it is a full disk to be tried again. A
+// failure of the output's file handling is told in the command's words.
+job_outcome report_failure(const std::string& input, reporter& report, full_disk on_full) noexcept;
+
+// Runs one file's `job`, reporting whatever it throws. The job is taken as
+// it is, not wrapped in anything that could itself fail to be built.
+template <typename Job>
+job_outcome run_reported(const std::string& input, reporter& report, Job&& job,
+                         full_disk on_full = full_disk::report) noexcept {
+  try {
+    job();
+    return job_outcome::succeeded;
+  } catch (...) {
+    return report_failure(input, report, on_full);
+  }
+}
 
 // Why a .zk7 header that zovik_read_info refused with `status` is unusable.
 std::string header_problem(int status);

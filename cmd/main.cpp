@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "cmd/command_line.h"
+#include "cmd/conversion_error.h"
 #include "cmd/job_pool.h"
 #include "cmd/jobs.h"
 #include "cmd/output_names.h"
@@ -59,12 +61,25 @@ int convert_all(const settings& how) {
   const std::vector<std::string> outputs = output_names(how.files, naming);
   if (!check_plan(how, outputs)) return usage_error;
   reporter report(!how.quiet && isatty(STDERR_FILENO));
-  std::vector<char> succeeded(how.files.size(), 0);
+  const auto convert = [&](std::size_t i, full_disk on_full) {
+    return encoding ? encode_file(how.files[i], outputs[i], how, report, on_full)
+                    : decode_file(how.files[i], outputs[i], how, report, on_full);
+  };
+  // Jobs side by side each hold a growing temporary file, so on a nearly
+  // full disk they can all run out of space where one at a time most would
+  // fit. A job that ran out beside others is tried once more at the end,
+  // alone, with the space the others have finished or given back; standard
+  // input cannot be read a second time.
+  const bool side_by_side = how.jobs > 1 && how.files.size() > 1;
+  std::vector<job_outcome> outcomes(how.files.size(), job_outcome::failed);
   run_tasks(how.files.size(), how.jobs, [&](std::size_t i) {
-    succeeded[i] = encoding ? encode_file(how.files[i], outputs[i], how, report)
-                            : decode_file(how.files[i], outputs[i], how, report);
+    const bool again = side_by_side && how.files[i] != "-";
+    outcomes[i] = convert(i, again ? full_disk::try_again : full_disk::report);
   });
-  return std::all_of(succeeded.begin(), succeeded.end(), [](char ok) { return ok != 0; }) ? 0 : 1;
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    if (outcomes[i] == job_outcome::no_space) outcomes[i] = convert(i, full_disk::report);
+  return std::all_of(outcomes.begin(), outcomes.end(), [](job_outcome o) { return o == job_outcome::succeeded; }) ? 0
+                                                                                                                  : 1;
 }
 
 int inspect_all(const settings& how) {
@@ -82,10 +97,17 @@ int inspect_all(const settings& how) {
 int main(int argc, char** argv) {
   using namespace zovik::command;
   zovik::files::prepare_process();
-  int status = 0;
-  const std::optional<settings> how = parse_command_line(argc, argv, &status);
-  if (!how) return status;
-  zovik::files::install_interrupt_cleanup();
-  if (how->what == action::info || how->what == action::test) return inspect_all(*how);
-  return convert_all(*how);
+  // Every job reports its own failures; what is left is the command line
+  // and the plan, before any output exists.
+  try {
+    int status = 0;
+    const std::optional<settings> how = parse_command_line(argc, argv, &status);
+    if (!how) return status;
+    zovik::files::install_interrupt_cleanup();
+    if (how->what == action::info || how->what == action::test) return inspect_all(*how);
+    return convert_all(*how);
+  } catch (const std::bad_alloc&) {
+    report_no_memory();
+    return 1;
+  }
 }

@@ -120,6 +120,7 @@ class sndfile_input : public audio_input {
     }
     if (got < static_cast<sf_count_t>(frames) && sf_error(file_) != SF_ERR_NO_ERROR)
       throw conversion_error(std::string("read failed: ") + sf_strerror(file_));
+    check_declared_length(static_cast<std::size_t>(got), frames);
     return static_cast<std::size_t>(got);
   }
 
@@ -127,9 +128,20 @@ class sndfile_input : public audio_input {
 
   void rewind() override {
     if (sf_seek(file_, 0, SEEK_SET) != 0) throw conversion_error("cannot read the input again");
+    frames_read_ = 0;
   }
 
  private:
+  // libsndfile also gives fewer frames, without an error, when it fails
+  // inside (memory for a decoder's buffers, say): where the format declares
+  // its length, ending before it is a failed read, not the end.
+  void check_declared_length(std::size_t got, std::size_t asked) {
+    frames_read_ += got;
+    if (got < asked && format_.frames && frames_read_ < *format_.frames)
+      throw conversion_error("read failed: the sound ends after " + std::to_string(frames_read_) + " of the " +
+                             std::to_string(*format_.frames) + " frames it declares");
+  }
+
   void close_spool() {
     if (spooled_ != nullptr) std::fclose(spooled_);
     spooled_ = nullptr;
@@ -145,6 +157,7 @@ class sndfile_input : public audio_input {
   SNDFILE* file_ = nullptr;
   bool seekable_ = false;
   std::vector<int> ints_;
+  std::uint64_t frames_read_ = 0;
 };
 
 }  // namespace

@@ -19,13 +19,15 @@ constexpr std::size_t slot_count = 1024;
 std::atomic<const char*> pending[slot_count];
 static_assert(std::atomic<const char*>::is_always_lock_free, "a handler may only touch lock-free atomics");
 
-constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 extern "C" void remove_pending_and_reraise(int signal_number) {
   for (auto& slot : pending) {
     const char* name = slot.load();
     if (name != nullptr) unlink(name);
   }
+  // The signal stays blocked until the handler returns; then it ends the
+  // program, or a crash's faulting instruction runs again and does.
   std::signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -39,7 +41,7 @@ void install_interrupt_cleanup() {
     struct sigaction action {};
     action.sa_handler = remove_pending_and_reraise;
     sigemptyset(&action.sa_mask);
-    // The other clean-up signals wait while one is handled.
+    // The other signals wait while one is handled.
     for (int other : cleanup_signals) sigaddset(&action.sa_mask, other);
     sigaction(s, &action, nullptr);
   }

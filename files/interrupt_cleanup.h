@@ -1,6 +1,9 @@
-// Clean-up on SIGINT, SIGTERM, SIGHUP and SIGPIPE: every temporary output
-// still being written is removed and the program then ends by the same
-// signal. Signals the caller chose to ignore stay ignored.
+// Clean-up on SIGINT, SIGTERM, SIGHUP and SIGPIPE, and on the signals of a
+// crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL), which may come from a
+// library no exception handler can reach: every temporary output still
+// being written is removed and the program then ends by the same signal.
+// The handler does nothing else, so it is safe whatever state the crash
+// left memory in. Signals the caller chose to ignore stay ignored.
 #pragma once
 
 #include <cstddef>

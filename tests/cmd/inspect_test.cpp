@@ -1,7 +1,11 @@
 // zovik info and zovik test on complete, cut and broken streams.
 #include <cstdio>
+#include <thread>
+
+#include <sys/wait.h>
 
 #include "command_fixture.h"
+#include "reliability/child_process.h"
 
 namespace zovik::testing {
 namespace {
@@ -56,6 +60,73 @@ TEST_F(inspect_test, TestPassesCompleteStreamsAndFailsCutOrBrokenOnes) {
   EXPECT_NE(bad.err.find("zovik: short.zk7: not a .zk7 file: shorter than its 18-byte header\n"), std::string::npos)
       << bad.err;
   EXPECT_EQ(bad.err.find("whole.zk7"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zovik::testing
+
+namespace zovik::testing {
+namespace {
+
+// A stream of 16 MB that declares more samples than it holds: the header
+// of a real stream with the count at its largest, then arbitrary bytes,
+// which decode to something whatever they are.
+bytes long_cut_stream(const bytes& real) {
+  bytes stream(real.begin(), real.begin() + 18);
+  for (int i = 10; i < 14; ++i) stream[i] = 0xFF;
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < (16u << 20); ++i) {
+    state = state * 1103515245u + 12345u;
+    stream.push_back(static_cast<std::uint8_t>(state >> 24));
+  }
+  return stream;
+}
+
+// Waits until the program `pid` has `file` open (or has ended).
+void wait_until_open(pid_t pid, const std::filesystem::path& file) {
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  for (;;) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      std::error_code unreadable;
+      if (std::filesystem::read_symlink(entry.path(), unreadable) == file) return;
+    }
+    if (error) return;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The file is cut while it is read, however far the reading has come: the
+// run ends in a report of a cut stream, never by a signal (a mapped file
+// gives SIGBUS where its pages went away).
+TEST_F(inspect_test, AFileThatShrinksWhileItIsReadEndsInAReport) {
+  const bytes stream = long_cut_stream(zk7_);
+  for (const char* what : {"test", "info"}) {
+    for (int trial = 0; trial < 5; ++trial) {
+      SCOPED_TRACE(std::string(what) + " trial " + std::to_string(trial));
+      put("long.zk7", stream);
+      const pid_t pid = start_program(program_path("zovik"), {what, "long.zk7"}, dir().path(), -1, -1, -1);
+      wait_until_open(pid, std::filesystem::canonical(dir() / "long.zk7"));
+      std::filesystem::resize_file(dir() / "long.zk7", 18 + 1000);
+      const int status = wait_for(pid);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      // The stream never holds the blocks it declares: test fails it, info
+      // shows it.
+      EXPECT_EQ(WEXITSTATUS(status), std::string(what) == "test" ? 1 : 0);
+    }
+  }
+}
+
+// A pipe is read in pieces, never held whole: 24 MB through a limit of
+// 20 MB on the whole address space (the program needs about 12 MB).
+TEST_F(inspect_test, APipedStreamIsNotHeldWhole) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+  put("head.zk7", long_cut_stream(zk7_));
+  const run_result run =
+      shell("(cat head.zk7; head -c 8000000 head.zk7) | (ulimit -v 20000; \"$ZOVIK\" info -) >/dev/null");
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ decoder_result push_decode_result(const bytes& zk7) {
   EXPECT_EQ(zovik_decoder_finish(decoder), ZOVIK_OK);
   result.status = zovik_decoder_result(decoder, &result.samples, &result.blocks);
   zovik_decoder_destroy(decoder);
+  // The same answer zovik_check gives of the same bytes whole.
+  std::uint64_t checked = 0;
+  EXPECT_EQ(zovik_check(zk7.data(), zk7.size(), &checked), result.status);
+  EXPECT_EQ(checked, result.blocks);
   return result;
 }
 

@@ -4,7 +4,6 @@
 // output behind.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,27 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;  // the sanitizer's allocator must stay in charge
-#else
-constexpr bool sanitized = false;
-#endif
-
-// The allocations a run makes from the start of main.
-unsigned long allocations_of(const std::vector<std::string>& args, const fs::path& cwd,
-                             const std::string& program = program_path("zovik402")) {
-  temp_dir scratch;
-  child_conditions conditions;
-  conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_ALLOC_COUNT=" + (scratch / "count").string()};
-  if (run_under(program, args, cwd, conditions).status != 0) return 0;
-  std::ifstream count(scratch / "count");
-  unsigned long n = 0;
-  count >> n;
-  return n;
-}
-
 TEST(AllocationFailure, EachFailedAllocationEndsTheRunCleanly) {
-  if (sanitized) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  if (!allocator_can_be_preloaded) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
   temp_dir dir;
   write_file(dir / "in.wav", mono8(test_tone(1500)));
   ASSERT_EQ(run_program(program_path("zovik402"), {"e", "in", "in"}, dir.path()).status, 0);
@@ -49,7 +29,7 @@ TEST(AllocationFailure, EachFailedAllocationEndsTheRunCleanly) {
   const std::set<std::string> before = files_in(dir.path());
   for (const std::vector<std::string>& args : runs) {
     const std::string output = args.back() == "out" ? (args[0] == "e" ? "out.zk7" : "out.wav") : args.back();
-    const unsigned long total = allocations_of(args, dir.path());
+    const unsigned long total = allocations_of(program_path("zovik402"), args, dir.path());
     ASSERT_GT(total, 0u) << args[0] << " " << output;
     fs::remove(dir / output);
     for (unsigned long k = 1; k <= total; ++k) {
@@ -71,10 +51,10 @@ TEST(AllocationFailure, EachFailedAllocationEndsTheRunCleanly) {
 // The WAVE functions of the library report a failed allocation as
 // ZOVIK_ERR_NO_MEMORY, whichever it is, and never abort.
 TEST(AllocationFailure, TheLibrarysWaveReaderReportsEachAsNoMemory) {
-  if (sanitized) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  if (!allocator_can_be_preloaded) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
   temp_dir dir;
   write_file(dir / "in.wav", pcm_wave(std::vector<int>(3000, -1234), 8000, 2, 16));
-  const unsigned long total = allocations_of({"in.wav"}, dir.path(), WAVE_API_PROBE_PATH);
+  const unsigned long total = allocations_of(WAVE_API_PROBE_PATH, {"in.wav"}, dir.path());
   ASSERT_GT(total, 0u);
   for (unsigned long k = 1; k <= total; ++k) {
     child_conditions conditions;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <stdexcept>
 
 namespace zovik::testing {
@@ -131,5 +132,19 @@ bool write_all(int fd, const bytes& content) {
   }
   return true;
 }
+
+#ifdef FAILING_MALLOC_PATH
+unsigned long allocations_of(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd) {
+  temp_dir scratch;
+  child_conditions conditions;
+  conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_ALLOC_COUNT=" + (scratch / "count").string()};
+  if (run_under(program, args, cwd, conditions).status != 0) return 0;
+  std::ifstream count(scratch / "count");
+  unsigned long n = 0;
+  count >> n;
+  return n;
+}
+#endif
 
 }  // namespace zovik::testing

@@ -46,6 +46,28 @@ bool write_all(int fd, const bytes& content);
 run_result run_under(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const child_conditions& conditions);
 
+// A build under AddressSanitizer or ThreadSanitizer, whose programs hold
+// the allocator themselves (none can be preloaded) and reserve more address
+// space than any limit a test would set.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZOVIK_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZOVIK_TEST_SANITIZED)
+inline constexpr bool sanitized_build = true;
+#else
+inline constexpr bool sanitized_build = false;
+#endif
+inline constexpr bool allocator_can_be_preloaded = !sanitized_build;
+
+#ifdef FAILING_MALLOC_PATH
+// The allocations `program` makes from the start of main, counted by the
+// failing allocator preloaded with no failure chosen; 0 when the run fails.
+unsigned long allocations_of(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd);
+#endif
+
 // Why the tests cannot run a program as a user without privileges, or empty
 // when they can: as root the program is started as nobody, which needs
 // that user and a path to the program that nobody may follow.
