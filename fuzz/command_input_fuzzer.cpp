@@ -1,6 +1,7 @@
 // The zovik command's input path on arbitrary files: the reader the
 // command opens its inputs with (its own WAVE reading, libsndfile for the
-// rest), the folding of every frame it gives, and, when the first byte asks
+// rest), the conversion of every frame it gives to codec samples and to
+// mono levels through the library, and, when the first byte asks
 // for it, resampling as --rate does. The rest of the input is the file.
 // Whatever the file declares, the run must end in a conversion_error or a
 // sound, within the memory limit the fuzz check sets.
@@ -16,9 +17,9 @@
 
 #include "cmd/audio_input.h"
 #include "cmd/conversion_error.h"
-#include "cmd/mono_folding.h"
 #include "cmd/resampler.h"
 #include "fuzz_support.h"
+#include "lib/zovik.h"
 
 namespace {
 
@@ -37,15 +38,19 @@ void read_through(zovik::command::audio_input& input, std::uint32_t rate) {
   }
   constexpr std::size_t levels_per_piece = 16384;
   const std::size_t frames = std::max<std::size_t>(1, levels_per_piece / format.channels);
-  std::vector<std::int32_t> levels(frames * format.channels);
+  std::vector<unsigned char> piece(frames * format.channels * sample_bytes(format.sample_format));
   std::vector<float> mono(frames);
   std::vector<std::uint8_t> bytes(frames);
   std::size_t made = 0;
   const auto take = [&made](const float*, std::size_t count) { made += count; };
-  for (std::size_t got; (got = input.read(levels.data(), frames)) > 0;) {
+  for (std::size_t got; (got = input.read(piece.data(), frames)) > 0;) {
     zovik::fuzz::expect(got <= frames, "more frames than asked for");
-    fold_to_bytes(levels.data(), got, format.channels, format.kind, bytes.data());
-    fold_to_levels(levels.data(), got, format.channels, format.kind, mono.data());
+    zovik::fuzz::expect(zovik_convert(piece.data(), got, format.channels, format.sample_format, bytes.data()) ==
+                            ZOVIK_OK,
+                        "the frames convert");
+    zovik::fuzz::expect(zovik_convert_levels(piece.data(), got, format.channels, format.sample_format,
+                                             mono.data()) == ZOVIK_OK,
+                        "the frames give levels");
     if (converter) converter->process(mono.data(), got, take);
   }
   if (converter) converter->drain(take);
