@@ -17,6 +17,11 @@ command -v chromium >/dev/null || { echo "chromium is not installed (.ci/package
 tools/web.sh build-web
 (cd web && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
 ZOVIK_NATIVE="$native" node --test web/test/
+# The npm package carries the module with its WebAssembly inside.
+packed=$(cd web && npm pack --dry-run --json 2>/dev/null)
+for file in zovik.js zovik.d.ts src/codec.js dist/zovik_wasm.mjs; do
+  grep -q "\"path\": \"$file\"" <<<"$packed" || { echo "npm pack leaves out $file"; exit 1; }
+done
 
 work=$(mktemp -d)
 shots=${ZOVIK_WEB_SCREENSHOTS:-$top/build-web/screenshots}
@@ -34,7 +39,9 @@ for window in 1 37 256; do
   "$native/zovik402" e -ws"$window" "$work/sample.wav" "$work/sample-$window.zk7" >/dev/null
 done
 "$native/cmd/zovik" encode -q --best -o "$work/sample-best.zk7" "$work/sample.wav"
-"$native/zovik402" d "$work/sample-256.zk7" "$work/sample-256.zk7.wav" >/dev/null
+for window in 37 256; do
+  "$native/zovik402" d "$work/sample-$window.zk7" "$work/sample-$window.zk7.wav" >/dev/null
+done
 head -c $(( ($(stat -c %s "$work/sample-256.zk7") + 18) / 2 )) "$work/sample-256.zk7" >"$work/cut.zk7"
 "$native/zovik402" d "$work/cut.zk7" "$work/cut.zk7.wav" >/dev/null
 echo "a shopping list, not a sound" >"$work/notes.txt"

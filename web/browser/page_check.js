@@ -92,6 +92,22 @@ try {
   await page.waitForFunction(() => playing === null);
   await page.screenshot({ path: join(shots, `${label}-2-played.png`), fullPage: true });
 
+  // The keyboard alone: Tab to the drop zone, Enter opens the chooser.
+  await page.locator('#window').focus();
+  await page.keyboard.press('Tab');
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (focused !== 'drop') failures.push(`Tab from the window size reaches "${focused}", not the drop zone`);
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+  await chooser.setFiles(join(work, 'sample-37.zk7'));
+  rowsDropped += 1;
+  row = page.locator(`#files > li:nth-child(${rowsDropped})`);
+  await row.and(page.locator('[data-state="done"], [data-state="failed"]')).waitFor();
+  await expectState(row, 'done', 'sample-37.zk7 chosen by keyboard');
+  const saved = row.locator('.download');
+  await saved.focus();
+  const [keyed] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+  expectSame('sample-37.zk7, chosen and saved by keyboard', readFileSync(await keyed.path()), join(work, 'sample-37.zk7.wav'));
+
   // A cut stream shows where it ends.
   row = await dropFile(join(work, 'cut.zk7'));
   await expectState(row, 'done', 'cut.zk7');

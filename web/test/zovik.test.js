@@ -138,3 +138,13 @@ test('1,000 decodes leave the heap as they found it', () => {
   }
   assert.equal(zovik.heapSize(), before);
 });
+
+test('the web hosts\' build, its WebAssembly beside it, decodes as the single file does', async () => {
+  const { default: createHostWasm } = await import('../dist/host/zovik_wasm.mjs');
+  const { bindZovik } = await import('../src/codec.js');
+  const dist = resolve(fileURLToPath(import.meta.url), '../../dist/host');
+  // A host serves the .wasm; here it is handed over as the bytes it serves.
+  const hosted = bindZovik(await createHostWasm({ wasmBinary: readFileSync(join(dist, 'zovik_wasm.wasm')) }));
+  const stream = historicalStream(sample, 37);
+  assert.deepEqual(hosted.decode(stream), zovik.decode(stream));
+});
