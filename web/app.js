@@ -60,7 +60,10 @@ function showStream(row, name, result) {
 }
 
 function showEncoding(row, name, result) {
-  addFact(row, 'Input', `WAVE, ${result.rate} Hz, ${result.channels} channel${result.channels === 1 ? '' : 's'}, ${result.bits} bits`);
+  const channels = `${result.channels} channel${result.channels === 1 ? '' : 's'}`;
+  addFact(row, 'Input', result.from === 'WAVE'
+    ? `WAVE, ${result.rate} Hz, ${channels}, ${result.bits} bits`
+    : `${result.from}, ${result.rate} Hz, ${channels}`);
   addFact(row, 'Duration', `${clock(result.seconds)} (${result.samples} samples)`);
   addFact(row, 'Encoder', `${result.tuned ? 'tuned' : 'historical'}, window ${result.window}`);
   addFact(row, 'Size', `${result.zk7.length} bytes`);
@@ -159,10 +162,41 @@ async function open(file) {
   $('.stage', row).textContent = 'reading';
   try {
     const bytes = await file.arrayBuffer();
-    worker.postMessage({ id, name: file.name, bytes, options: settings() }, [bytes]);
+    const decoded = ownFormat(bytes) ? null : await decodedByBrowser(bytes);
+    if (decoded) worker.postMessage({ id, name: file.name, decoded, options: settings() }, [decoded.frames]);
+    else worker.postMessage({ id, name: file.name, bytes, options: settings() }, [bytes]);
   } catch (error) {
     finish(id, { error: `it cannot be read (${error.message})`, status: null });
   }
+}
+
+// WAVE files go through the library's reader, so that their bytes are the
+// zovik command's; .zk7 streams (and whatever the browser cannot decode)
+// go to the decoder, which names what is wrong with them.
+function ownFormat(bytes) {
+  const start = String.fromCharCode(...new Uint8Array(bytes, 0, Math.min(6, bytes.byteLength)));
+  return start.startsWith('RIFF') || start === 'KVTzk7';
+}
+
+// The browser's decoders give float samples at the rate of the context
+// that decodes, so the rate is chosen here: 44,100 Hz, that of most MP3,
+// Ogg and FLAC files, which then come through unresampled.
+const DECODING_RATE = 44100;
+
+async function decodedByBrowser(bytes) {
+  let buffer;
+  try {
+    buffer = await new OfflineAudioContext(1, 1, DECODING_RATE).decodeAudioData(bytes.slice(0));
+  } catch {
+    return null;
+  }
+  const channels = buffer.numberOfChannels;
+  const frames = new Float32Array(buffer.length * channels);
+  for (let c = 0; c < channels; c++) {
+    const data = buffer.getChannelData(c);
+    for (let i = 0; i < buffer.length; i++) frames[i * channels + c] = data[i];
+  }
+  return { frames: frames.buffer, channels, rate: buffer.sampleRate };
 }
 
 function finish(id, data) {

@@ -46,15 +46,28 @@ function snr(original, decoded) {
   return noise ? 10 * Math.log10(signal / noise) : Infinity;
 }
 
-function encode(zovik, bytes, options, report) {
+function encodeWave(zovik, bytes, options, report) {
   report('reading the WAVE file', 0.1);
   const { samples, rate, channels, bits } = zovik.readWave(bytes);
+  return encode(zovik, samples, { rate, channels, bits, from: 'WAVE' }, options, report);
+}
+
+// Audio the browser decoded (MP3, Ogg, FLAC, ...): its interleaved float
+// frames, reduced by the library's rule.
+function encodeDecoded(zovik, { frames, channels, rate }, options, report) {
+  report('converting to 8-bit mono', 0.1);
+  const samples = zovik.convert(new Float32Array(frames), channels);
+  return encode(zovik, samples, { rate, channels, bits: 32, from: 'decoded by the browser' }, options, report);
+}
+
+function encode(zovik, samples, { rate, channels, bits, from }, options, report) {
   report(options.tuned ? 'encoding (tuned)' : 'encoding', 0.3);
   const zk7 = zovik.encode(samples, { rate, window: options.window, tuned: options.tuned });
   report('measuring the result', 0.8);
   const decoded = zovik.decode(zk7);
   return {
     kind: 'wave',
+    from,
     rate,
     channels,
     bits,
@@ -68,12 +81,16 @@ function encode(zovik, bytes, options, report) {
   };
 }
 
-self.onmessage = async ({ data: { id, name, bytes, options } }) => {
+self.onmessage = async ({ data: { id, name, bytes, decoded, options } }) => {
   const report = (stage, fraction) => self.postMessage({ id, stage, fraction });
   try {
     const zovik = await ready;
-    const input = new Uint8Array(bytes);
-    const result = isWave(input) ? encode(zovik, input, options, report) : inspect(zovik, input, report);
+    let result;
+    if (decoded) result = encodeDecoded(zovik, decoded, options, report);
+    else {
+      const input = new Uint8Array(bytes);
+      result = isWave(input) ? encodeWave(zovik, input, options, report) : inspect(zovik, input, report);
+    }
     const transfer = [result.playback.buffer, (result.wave ?? result.zk7).buffer];
     self.postMessage({ id, result }, transfer);
   } catch (error) {

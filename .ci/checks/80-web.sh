@@ -45,6 +45,10 @@ done
 head -c $(( ($(stat -c %s "$work/sample-256.zk7") + 18) / 2 )) "$work/sample-256.zk7" >"$work/cut.zk7"
 "$native/zovik402" d "$work/cut.zk7" "$work/cut.zk7.wav" >/dev/null
 echo "a shopping list, not a sound" >"$work/notes.txt"
+# Stereo at 44,100 Hz, as FLAC for the browser's own decoder.
+sox -R -n -r 44100 -b 16 -c 2 "$work/tone.wav" synth 1.5 sine 300-3000 sine 440 vol 0.7
+"$native/zovik402" e "$work/tone.wav" "$work/tone-256.zk7" >/dev/null
+sox "$work/tone.wav" "$work/tone.flac"
 # A stream whose header declares a window of 1024 samples.
 python3 -c '
 import sys

@@ -126,6 +126,11 @@ try {
     await expectState(row, 'done', `sample.wav, ${encoder} ${window}`);
     expectSame(`sample.wav encoded (${encoder}, window ${window})`, await download(row), join(work, expected));
   }
+  // A FLAC file at 44,100 Hz comes through the browser's decoder unresampled,
+  // its 16-bit samples exact in floats: the same stream as its WAVE file's.
+  row = await dropFile(join(work, 'tone.flac'));
+  await expectState(row, 'done', 'tone.flac');
+  expectSame('tone.flac encoded (historical, window 256)', await download(row), join(work, 'tone-256.zk7'));
   await page.screenshot({ path: join(shots, `${label}-4-encoded.png`), fullPage: true });
 
   // Files that are no audio, or damaged, say so.
