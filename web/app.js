@@ -71,6 +71,29 @@ function showEncoding(row, name, result) {
   offerDownload(row, result.zk7, 'application/octet-stream', `${baseName(name)}.zk7`);
 }
 
+// The lowest and highest sample of each column's stretch, as one bar.
+function drawWaveform(row, samples) {
+  const canvas = $('.waveform', row);
+  canvas.hidden = false;
+  const context = canvas.getContext('2d');
+  const { width, height } = canvas;
+  context.clearRect(0, 0, width, height);
+  context.fillStyle = '#1565c0';
+  const step = samples.length / width;
+  for (let x = 0; x < width && step > 0; x++) {
+    let low = 255;
+    let high = 0;
+    const end = Math.min(samples.length, Math.ceil((x + 1) * step));
+    for (let i = Math.floor(x * step); i < end; i++) {
+      low = Math.min(low, samples[i]);
+      high = Math.max(high, samples[i]);
+    }
+    if (high < low) continue;
+    const top = ((255 - high) / 255) * height;
+    context.fillRect(x, top, 1, Math.max(1, ((high - low) / 255) * height));
+  }
+}
+
 // ---- Playback ----------------------------------------------------------
 // One AudioContext for the page, made on the first press of Play (browsers
 // start audio only on a gesture); one row plays at a time.
@@ -214,6 +237,7 @@ function finish(id, data) {
     const result = data.result;
     if (result.kind === 'zk7') showStream(row, name, result);
     else showEncoding(row, name, result);
+    drawWaveform(row, result.playback);
     offerPlayback(row, result.playback, result.rate);
   }
   status.textContent = rows.size ? `${rows.size} file${rows.size === 1 ? '' : 's'} still in work` : 'All files done.';

@@ -142,6 +142,11 @@ try {
     else console.log(`${label}: ${name}: ${message}`);
   }
   await page.screenshot({ path: join(shots, `${label}-5-refused.png`), fullPage: true });
+  // At a phone's width nothing is wider than the screen.
+  await page.setViewportSize({ width: 390, height: 844 });
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  if (overflow > 0) failures.push(`at 390 pixels the page is ${overflow} pixels too wide`);
+  await page.screenshot({ path: join(shots, `${label}-6-phone.png`), fullPage: true });
   failures.push(...problems.map((problem) => `page error: ${problem}`));
 } catch (error) {
   failures.push(error.stack ?? String(error));
