@@ -32,6 +32,26 @@ try {
   page.setDefaultTimeout(timeout);
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
+  // Listening from the start has chromium hand every file chooser to this
+  // script: a listener added just before the key press may come too late,
+  // and the chooser then opens unseen.
+  const choosers = [];
+  let chooserArrived = () => {};
+  page.on('filechooser', (chooser) => {
+    choosers.push(chooser);
+    chooserArrived();
+  });
+  const nextChooser = () => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no file chooser opened within 60 s')), timeout);
+    const take = () => {
+      if (!choosers.length) return;
+      clearTimeout(timer);
+      chooserArrived = () => {};
+      resolve(choosers.shift());
+    };
+    chooserArrived = take;
+    take();
+  });
   await page.goto(url);
   await page.waitForFunction(() => typeof self.zovikWorkerSource === 'string');
   await page.screenshot({ path: join(shots, `${label}-0-empty.png`), fullPage: true });
@@ -97,7 +117,8 @@ try {
   await page.keyboard.press('Tab');
   const focused = await page.evaluate(() => document.activeElement.id);
   if (focused !== 'drop') failures.push(`Tab from the window size reaches "${focused}", not the drop zone`);
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+  await page.keyboard.press('Enter');
+  const chooser = await nextChooser();
   await chooser.setFiles(join(work, 'sample-37.zk7'));
   rowsDropped += 1;
   row = page.locator(`#files > li:nth-child(${rowsDropped})`);
