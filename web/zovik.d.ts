@@ -30,7 +30,7 @@ export interface Checked {
 export interface EncodeOptions {
   /** Hz, 1..65535. */
   rate: number;
-  /** 1..256 (default 256); 0 with `tuned` lets the tuned encoder choose. */
+  /** 1..256; the default is 256, and with `tuned` 0, which lets the tuned encoder choose. */
   window?: number;
   /** The tuned encoder (zovik encode --best) instead of the historical one. */
   tuned?: boolean;

@@ -94,9 +94,9 @@ export function bindZovik(wasm) {
   }
 
   // Historical by default; `tuned` is the tuned encoder aiming at the
-  // historical size (or at `lambda` when given), with `window` 0 letting it
-  // choose the window size.
-  function encode(samples, { rate, window = 256, tuned = false, lambda } = {}) {
+  // historical size (or at `lambda` when given), choosing the window size
+  // unless one is given, as zovik encode --best does.
+  function encode(samples, { rate, tuned = false, window = tuned ? 0 : 256, lambda } = {}) {
     const input = asBytes(samples);
     return withMemory([input.length, 4, 4, 16], (samplesIn, zk7At, sizeAt, tuningAt) => {
       wasm.HEAPU8.set(input, samplesIn);

@@ -80,7 +80,8 @@ test('the tuned encoder gives zovik encode --best\'s stream', async (t) => {
     await t.test(window ? `window ${window}` : 'window chosen', () => {
       const stream = join(work, 'best.zk7');
       run('cmd/zovik', 'encode', '-q', '-f', '--best', ...flags, '-o', stream, sample);
-      assert.deepEqual(zovik.encode(samples, { rate, window, tuned: true }), new Uint8Array(readFileSync(stream)));
+      const options = window ? { rate, window, tuned: true } : { rate, tuned: true };
+      assert.deepEqual(zovik.encode(samples, options), new Uint8Array(readFileSync(stream)));
     });
   }
 });
