@@ -14,6 +14,8 @@ struct zovik_decoder {
   zovik::stream_decoder coder;
   bool finished = false;
   bool finished_well = false;
+  // Set when an exception cut a call short; every later call gives it.
+  int fault = ZOVIK_OK;
 };
 
 namespace {
@@ -48,22 +50,27 @@ zovik_decoder* zovik_decoder_create(zovik_write_fn write, void* user, int* error
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
-  auto* decoder = new (std::nothrow) zovik_decoder(write, user);
-  zovik::report_status(error, decoder ? ZOVIK_OK : ZOVIK_ERR_NO_MEMORY);
-  return decoder;
+  return zovik::guarded_handle(error, [&] {
+    auto* decoder = new (std::nothrow) zovik_decoder(write, user);
+    zovik::report_status(error, decoder ? ZOVIK_OK : ZOVIK_ERR_NO_MEMORY);
+    return decoder;
+  });
 }
 
 int zovik_decoder_feed(zovik_decoder* decoder, const unsigned char* bytes, size_t count) {
   if (!decoder || (!bytes && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (decoder->finished) return ZOVIK_ERR_FINISHED;
-  return outcome(*decoder, decoder->coder.feed(bytes, count, decoder->sink));
+  if (decoder->fault != ZOVIK_OK) return decoder->fault;
+  return zovik::guarded([&]() -> int { return outcome(*decoder, decoder->coder.feed(bytes, count, decoder->sink)); },
+                        &decoder->fault);
 }
 
 int zovik_decoder_finish(zovik_decoder* decoder) {
   if (!decoder) return ZOVIK_ERR_ARGUMENT;
   if (decoder->finished) return ZOVIK_ERR_FINISHED;
   decoder->finished = true;
-  const int status = outcome(*decoder, decoder->coder.finish(decoder->sink));
+  if (decoder->fault != ZOVIK_OK) return decoder->fault;
+  const int status = zovik::guarded([&]() -> int { return outcome(*decoder, decoder->coder.finish(decoder->sink)); });
   decoder->finished_well = status == ZOVIK_OK;
   return status;
 }
@@ -126,11 +133,13 @@ int zovik_decode(const unsigned char* zk7, size_t size, unsigned char** samples,
   auto* output = static_cast<unsigned char*>(std::malloc(declared.samples > 0 ? declared.samples : 1));
   if (!output) return ZOVIK_ERR_NO_MEMORY;
   sample_buffer buffer{output, declared.samples};
-  zovik::callback_sink sink(fill, &buffer);
-  zovik::stream_decoder decoder;
-  zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, sink);
-  if (status == zovik::codec_status::ok) status = decoder.finish(sink);
-  const int result = sink.failed() ? ZOVIK_ERR_WRITE : zovik::api_status(status);
+  const int result = zovik::guarded([&]() -> int {
+    zovik::callback_sink sink(fill, &buffer);
+    zovik::stream_decoder decoder;
+    zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, sink);
+    if (status == zovik::codec_status::ok) status = decoder.finish(sink);
+    return sink.failed() ? ZOVIK_ERR_WRITE : zovik::api_status(status);
+  });
   if (result != ZOVIK_OK) {
     std::free(output);
     return result;

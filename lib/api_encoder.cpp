@@ -21,6 +21,9 @@ struct zovik_encoder {
   // The historical or the tuned encoder, writing to `sink`.
   std::unique_ptr<zovik::stream_encoder> coder;
   bool finished = false;
+  // Set when an exception cut a call short: the coder's state is then
+  // unknown, and every later call gives this status.
+  int fault = ZOVIK_OK;
 };
 
 namespace {
@@ -110,9 +113,11 @@ zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, 
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
-  return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
-    return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::sample_encoder(
-        static_cast<std::uint16_t>(sample_rate), static_cast<std::uint16_t>(window_size), expected_samples, sink));
+  return zovik::guarded_handle(error, [&] {
+    return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
+      return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::sample_encoder(
+          static_cast<std::uint16_t>(sample_rate), static_cast<std::uint16_t>(window_size), expected_samples, sink));
+    });
   });
 }
 
@@ -127,19 +132,26 @@ zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuni
   zovik::tuning how;
   how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
   how.window_size = static_cast<std::uint16_t>(chosen.window_size);
-  return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
-    return std::unique_ptr<zovik::stream_encoder>(
-        new (std::nothrow) zovik::tuned_encoder(static_cast<std::uint16_t>(sample_rate), how, expected_samples, sink));
+  return zovik::guarded_handle(error, [&] {
+    return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
+      return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::tuned_encoder(
+          static_cast<std::uint16_t>(sample_rate), how, expected_samples, sink));
+    });
   });
 }
 
 int zovik_encoder_feed(zovik_encoder* encoder, const unsigned char* samples, size_t count) {
   if (!encoder || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (encoder->finished) return ZOVIK_ERR_FINISHED;
+  if (encoder->fault != ZOVIK_OK) return encoder->fault;
   if (encoder->coder->failed()) return encoder->failure();
   if (!fits(*encoder, count)) return ZOVIK_ERR_TOO_LONG;
-  encoder->coder->feed(samples, count);
-  return encoder->coder->failed() ? encoder->failure() : ZOVIK_OK;
+  return zovik::guarded(
+      [&]() -> int {
+        encoder->coder->feed(samples, count);
+        return encoder->coder->failed() ? encoder->failure() : ZOVIK_OK;
+      },
+      &encoder->fault);
 }
 
 int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEADER_SIZE]) {
@@ -147,12 +159,15 @@ int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEAD
   if (!encoder) return ZOVIK_ERR_ARGUMENT;
   if (encoder->finished) return ZOVIK_ERR_FINISHED;
   encoder->finished = true;
-  if (!encoder->coder->finish()) return encoder->failure();
-  if (header) {
-    const zovik::stream_header_bytes bytes = zovik::pack(encoder->coder->final_header());
-    std::memcpy(header, bytes.data(), bytes.size());
-  }
-  return ZOVIK_OK;
+  if (encoder->fault != ZOVIK_OK) return encoder->fault;
+  return zovik::guarded([&]() -> int {
+    if (!encoder->coder->finish()) return encoder->failure();
+    if (header) {
+      const zovik::stream_header_bytes bytes = zovik::pack(encoder->coder->final_header());
+      std::memcpy(header, bytes.data(), bytes.size());
+    }
+    return ZOVIK_OK;
+  });
 }
 
 void zovik_encoder_destroy(zovik_encoder* encoder) { delete encoder; }

@@ -75,7 +75,9 @@ enum {
   ZOVIK_ERR_READ = -7,          /* a read callback reported a failure */
   ZOVIK_ERR_WRITE = -8,         /* a write callback reported a failure */
   ZOVIK_ERR_FINISHED = -9,      /* the handle was finished already */
-  ZOVIK_ERR_TOO_LONG = -10      /* more than 4,294,967,295 samples for one stream */
+  ZOVIK_ERR_TOO_LONG = -10,     /* more than 4,294,967,295 samples for one stream */
+  ZOVIK_ERR_INTERNAL = -19      /* an unexpected failure inside the library, not caused by the
+                                   caller (since 4.2.0; a fault worth reporting) */
 };
 
 /* Why the WAVE reader refuses a stream, besides ZOVIK_ERR_BAD_WAVE and
