@@ -9,6 +9,7 @@
 #include "callback_streams.h"
 #include "codec/sample_encoder.h"
 #include "codec/tuned_encoder.h"
+#include "growing_buffer.h"
 #include "common/window.h"
 #include "zovik.h"
 
@@ -54,29 +55,8 @@ zovik_encoder* new_handle(zovik_write_fn write, void* user, int* error, Make mak
   return encoder.release();
 }
 
-struct growing_buffer {
-  unsigned char* bytes = nullptr;
-  size_t size = 0;
-  size_t capacity = 0;
-};
-
 int append(void* user, const unsigned char* bytes, size_t count) {
-  if (count == 0) return 0;
-  auto& buffer = *static_cast<growing_buffer*>(user);
-  if (count > buffer.capacity - buffer.size) {
-    size_t capacity = buffer.capacity ? buffer.capacity : 4096;
-    while (capacity - buffer.size < count) {
-      if (capacity > SIZE_MAX / 2) return -1;
-      capacity *= 2;
-    }
-    void* grown = std::realloc(buffer.bytes, capacity);
-    if (!grown) return -1;
-    buffer.bytes = static_cast<unsigned char*>(grown);
-    buffer.capacity = capacity;
-  }
-  std::memcpy(buffer.bytes + buffer.size, bytes, count);
-  buffer.size += count;
-  return 0;
+  return static_cast<zovik::growing_buffer*>(user)->append(bytes, count) ? 0 : -1;
 }
 
 // Feeds `count` samples to a new encoder and finishes it, collecting the
@@ -86,7 +66,7 @@ int encode_whole(const unsigned char* samples, size_t count, unsigned char** zk7
   zovik::clear_output(zk7, zk7_size);
   if (!zk7 || !zk7_size || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (count > zovik::stream_encoder::unknown_length) return ZOVIK_ERR_TOO_LONG;
-  growing_buffer buffer;
+  zovik::growing_buffer buffer;
   int status = ZOVIK_OK;
   zovik_encoder* encoder = create(static_cast<uint32_t>(count), append, &buffer, &status);
   if (encoder) {
@@ -94,12 +74,15 @@ int encode_whole(const unsigned char* samples, size_t count, unsigned char** zk7
     if (status == ZOVIK_OK) status = zovik_encoder_finish(encoder, nullptr);
     zovik_encoder_destroy(encoder);
   }
-  if (status != ZOVIK_OK) {
-    std::free(buffer.bytes);
-    return status;
+  // The buffer's own failure, seen by the encoder as a failed write.
+  if (buffer.out_of_memory()) return ZOVIK_ERR_NO_MEMORY;
+  if (status != ZOVIK_OK) return status;
+  *zk7_size = buffer.size();
+  *zk7 = buffer.release();
+  if (!*zk7) {
+    *zk7_size = 0;
+    return ZOVIK_ERR_NO_MEMORY;
   }
-  *zk7 = buffer.bytes;
-  *zk7_size = buffer.size;
   return ZOVIK_OK;
 }
 
