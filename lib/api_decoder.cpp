@@ -5,6 +5,7 @@
 #include "api_status.h"
 #include "callback_streams.h"
 #include "codec/stream_decoder.h"
+#include "growing_buffer.h"
 #include "zovik.h"
 
 struct zovik_decoder {
@@ -25,21 +26,17 @@ int outcome(const zovik_decoder& decoder, zovik::codec_status status) {
   return zovik::api_status(status);
 }
 
-struct sample_buffer {
-  unsigned char* at;
-  size_t room;
-};
+// Collects the samples in a buffer that grows with them, never beyond the
+// declared count, which the decoder never exceeds.
+class buffer_sink final : public zovik::byte_sink {
+ public:
+  explicit buffer_sink(std::uint32_t declared) : buffer_(declared) {}
+  bool write(const std::uint8_t* from, std::size_t count) override { return buffer_.append(from, count); }
+  zovik::growing_buffer& buffer() { return buffer_; }
 
-// Writes into a buffer sized for the declared count, which the decoder
-// never exceeds.
-int fill(void* user, const unsigned char* bytes, size_t count) {
-  auto& buffer = *static_cast<sample_buffer*>(user);
-  if (count > buffer.room) return -1;
-  for (size_t i = 0; i < count; ++i) buffer.at[i] = bytes[i];
-  buffer.at += count;
-  buffer.room -= count;
-  return 0;
-}
+ private:
+  zovik::growing_buffer buffer_;
+};
 
 }  // namespace
 
@@ -129,23 +126,20 @@ int zovik_decode(const unsigned char* zk7, size_t size, unsigned char** samples,
   zovik_info declared;
   const int header_status = zovik_read_info(zk7, size, &declared);
   if (header_status != ZOVIK_OK) return header_status;
-  // One byte at least, so that an empty stream still gets a buffer to free.
-  auto* output = static_cast<unsigned char*>(std::malloc(declared.samples > 0 ? declared.samples : 1));
-  if (!output) return ZOVIK_ERR_NO_MEMORY;
-  sample_buffer buffer{output, declared.samples};
+  // The buffer follows the samples decoded, not the header's claim, so no
+  // memory is taken for samples before they exist.
+  buffer_sink sink(declared.samples);
   const int result = zovik::guarded([&]() -> int {
-    zovik::callback_sink sink(fill, &buffer);
     zovik::stream_decoder decoder;
     zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, sink);
     if (status == zovik::codec_status::ok) status = decoder.finish(sink);
-    return sink.failed() ? ZOVIK_ERR_WRITE : zovik::api_status(status);
+    return sink.buffer().out_of_memory() ? ZOVIK_ERR_NO_MEMORY : zovik::api_status(status);
   });
-  if (result != ZOVIK_OK) {
-    std::free(output);
-    return result;
-  }
-  *samples = output;
-  *count = declared.samples;
+  if (result != ZOVIK_OK) return result;
+  const size_t decoded = sink.buffer().size();
+  *samples = sink.buffer().release();
+  if (!*samples) return ZOVIK_ERR_NO_MEMORY;
+  *count = decoded;
   if (info) *info = declared;
   return ZOVIK_OK;
 }

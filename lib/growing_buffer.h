@@ -21,6 +21,8 @@ class growing_buffer {
 
   bool append(const std::uint8_t* bytes, std::size_t count) {
     if (count == 0) return true;
+    // Once memory ran out the contents have a hole: nothing more is taken.
+    if (out_of_memory_) return false;
     if (count > capacity_ - size_ && !grow(count)) return false;
     std::memcpy(bytes_ + size_, bytes, count);
     size_ += count;
@@ -32,7 +34,8 @@ class growing_buffer {
   // Hands the bytes over (at least one byte of room, so that even empty
   // contents give a buffer to free), or null when that byte cannot be had.
   std::uint8_t* release() {
-    if (!bytes_ && !grow(1)) return nullptr;
+    if (!bytes_) bytes_ = static_cast<std::uint8_t*>(std::malloc(1));
+    if (!bytes_) return nullptr;
     std::uint8_t* given = bytes_;
     bytes_ = nullptr;
     size_ = capacity_ = 0;

@@ -260,7 +260,19 @@ ZOVIK_API int zovik_decode_stream(zovik_read_fn read, void *read_user, zovik_wri
 
 /* One call: decodes a whole stream into a new buffer of info->samples
  * samples (*samples, *count), released with zovik_free; NULL and 0 on
- * failure. `info` may be null. */
+ * failure. `info` may be null. The buffer grows with the samples as they
+ * are decoded (doubling, never beyond the declared count), so memory is
+ * taken for samples that exist, not for what a header claims: a bad
+ * header is refused before any is taken, and a buffer that cannot grow
+ * gives ZOVIK_ERR_NO_MEMORY. A stream that ends early is still padded with
+ * silence to its declared count, as every decoder pads it, and that
+ * silence is output held like the rest: an 18-byte header declaring
+ * 4,294,967,295 samples gives 4 GiB of silence. A caller that would rather
+ * not hold such output reads the header first (zovik_read_info), checks the
+ * stream (zovik_check), or uses the push decoder, which holds no output.
+ * Since 4.2.0; before, the whole declared count was allocated at once.
+ * Failures: ZOVIK_ERR_ARGUMENT, _SHORT_HEADER, _NOT_ZK7, _BAD_WINDOW,
+ * _NO_MEMORY. */
 ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char **samples, size_t *count,
                            zovik_info *info);
 
