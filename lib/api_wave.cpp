@@ -17,9 +17,9 @@
 static_assert(ZOVIK_WAVE_HEADER_SIZE == zovik::wave_header_size);
 
 struct zovik_wave_reader {
-  zovik_wave_reader(zovik_read_fn read, void* user) : source(read, nullptr, user) {}
+  zovik_wave_reader(zovik_read_fn read, void* user) : source(read, user) {}
 
-  // Never asked to seek: the reader goes through the stream in order.
+  // The reader goes through the stream in order.
   zovik::callback_source source;
   zovik::wave_stream_reader reader{source};
   // Frames in memory form on their way to codec samples.
