@@ -74,7 +74,7 @@ int zovik_check(const unsigned char* zk7, size_t size, uint64_t* blocks) {
     // Decoding is the one exact way to find where the blocks end.
     discard nowhere;
     zovik::stream_decoder decoder;
-    zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, nowhere);
+    zovik::codec_status status = decoder.feed(zk7, size, nowhere);
     if (status == zovik::codec_status::ok) status = decoder.finish(nowhere);
     if (status != zovik::codec_status::ok) return zovik::api_status(status);
     if (blocks) *blocks = decoder.blocks_decoded();

@@ -131,7 +131,7 @@ int zovik_decode(const unsigned char* zk7, size_t size, unsigned char** samples,
   buffer_sink sink(declared.samples);
   const int result = zovik::guarded([&]() -> int {
     zovik::stream_decoder decoder;
-    zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, sink);
+    zovik::codec_status status = decoder.feed(zk7, size, sink);
     if (status == zovik::codec_status::ok) status = decoder.finish(sink);
     return sink.buffer().out_of_memory() ? ZOVIK_ERR_NO_MEMORY : zovik::api_status(status);
   });

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "codec/codec_status.h"
-#include "codec/stream_decoder.h"
 #include "zovik.h"
 
 namespace zovik {
@@ -85,17 +84,6 @@ auto guarded_handle(int* error, Body&& body) noexcept -> decltype(body()) {
     report_status(error, status_of_current_exception());
     return nullptr;
   }
-}
-
-// Feeds a whole buffer a piece at a time, so the decoder holds no copy of
-// more than one piece.
-inline codec_status feed_in_pieces(stream_decoder& decoder, const std::uint8_t* bytes, std::size_t size,
-                                   byte_sink& out) {
-  constexpr std::size_t piece = 64 * 1024;
-  codec_status status = codec_status::ok;
-  for (std::size_t at = 0; at < size && status == codec_status::ok; at += piece)
-    status = decoder.feed(bytes + at, size - at < piece ? size - at : piece, out);
-  return status;
 }
 
 }  // namespace zovik
