@@ -10,27 +10,37 @@
 namespace zovik {
 
 std::size_t fed_bytes::read(std::uint8_t* into, std::size_t count) {
-  const std::size_t taken = std::min(count, bytes_.size() - taken_);
-  std::copy_n(bytes_.data() + taken_, taken, into);
-  taken_ += taken;
-  return taken;
+  // The kept bytes come before the piece, so they are used up first.
+  const std::size_t from_kept = std::min(count, kept_.size() - kept_taken_);
+  std::copy_n(kept_.data() + kept_taken_, from_kept, into);
+  kept_taken_ += from_kept;
+  const std::size_t from_lent = std::min(count - from_kept, lent_size_ - lent_taken_);
+  if (from_lent > 0) std::copy_n(lent_ + lent_taken_, from_lent, into + from_kept);
+  lent_taken_ += from_lent;
+  return from_kept + from_lent;
 }
 
-bool fed_bytes::append(const std::uint8_t* bytes, std::size_t count) {
+void fed_bytes::lend(const std::uint8_t* bytes, std::size_t count) {
+  lent_ = bytes;
+  lent_size_ = count;
+  lent_taken_ = 0;
+  total_ += count;
+}
+
+bool fed_bytes::keep_rest() {
+  const std::uint8_t* rest = lent_ + lent_taken_;
+  const std::size_t rest_size = lent_size_ - lent_taken_;
+  lent_ = nullptr;
+  lent_size_ = lent_taken_ = 0;
   try {
-    // What the reader has taken goes first, so that the bytes kept stay
-    // about the size of a piece fed plus the reader's look-ahead.
-    if (taken_ > 0) {
-      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken_));
-      taken_ = 0;
-    }
-    bytes_.insert(bytes_.end(), bytes, bytes + count);
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(kept_taken_));
+    kept_taken_ = 0;
+    kept_.insert(kept_.end(), rest, rest + rest_size);
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
     return false;
   }
-  total_ += count;
   return true;
 }
 
@@ -86,8 +96,11 @@ codec_status stream_decoder::feed(const std::uint8_t* bytes, std::size_t count, 
     status_ = start();
     if (status_ != codec_status::ok) return status_;
   }
-  if (count > 0 && !fed_.append(bytes, count)) return status_ = codec_status::no_memory;
-  return status_ = decode_while_safe(out);
+  fed_.lend(bytes, count);
+  const codec_status decoded = decode_while_safe(out);
+  const bool kept = fed_.keep_rest();
+  if (decoded != codec_status::ok) return status_ = decoded;
+  return status_ = kept ? codec_status::ok : codec_status::no_memory;
 }
 
 codec_status stream_decoder::finish(byte_sink& out) {

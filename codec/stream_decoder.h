@@ -21,17 +21,26 @@
 
 namespace zovik {
 
-// The bytes fed and not yet taken by the bit reader.
+// The bytes fed and not yet taken by the bit reader: those kept from
+// earlier pieces, then the piece being fed, which is read where the caller
+// holds it. Only what the reader has not taken of a piece when its feed
+// ends is copied, never more than the margin the decoder leaves.
 class fed_bytes final : public byte_source {
  public:
   std::size_t read(std::uint8_t* into, std::size_t count) override;
-  // False when the bytes could not be kept (no memory).
-  bool append(const std::uint8_t* bytes, std::size_t count);
+  // Reads `bytes` in place until keep_rest().
+  void lend(const std::uint8_t* bytes, std::size_t count);
+  // Copies what the reader left of the lent piece and forgets the piece;
+  // false when the bytes could not be kept (no memory).
+  bool keep_rest();
   std::uint64_t total() const { return total_; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  std::size_t taken_ = 0;
+  std::vector<std::uint8_t> kept_;
+  std::size_t kept_taken_ = 0;
+  const std::uint8_t* lent_ = nullptr;
+  std::size_t lent_size_ = 0;
+  std::size_t lent_taken_ = 0;
   std::uint64_t total_ = 0;
 };
 

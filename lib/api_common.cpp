@@ -47,6 +47,7 @@ const char* zovik_strerror(int status) {
     case ZOVIK_ERR_WRITE: return "write failed";
     case ZOVIK_ERR_FINISHED: return "already finished";
     case ZOVIK_ERR_TOO_LONG: return "more samples than a stream can declare";
+    case ZOVIK_ERR_INTERNAL: return "internal failure of the library";
     default: return "unknown status";
   }
 }
@@ -69,14 +70,16 @@ int zovik_read_info(const unsigned char* bytes, size_t size, zovik_info* info) {
 int zovik_check(const unsigned char* zk7, size_t size, uint64_t* blocks) {
   if (blocks) *blocks = 0;
   if (!zk7 && size > 0) return ZOVIK_ERR_ARGUMENT;
-  // Decoding is the one exact way to find where the blocks end.
-  discard nowhere;
-  zovik::stream_decoder decoder;
-  zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, nowhere);
-  if (status == zovik::codec_status::ok) status = decoder.finish(nowhere);
-  if (status != zovik::codec_status::ok) return zovik::api_status(status);
-  if (blocks) *blocks = decoder.blocks_decoded();
-  return decoder.held_every_sample() ? ZOVIK_OK : ZOVIK_ENDS_EARLY;
+  return zovik::guarded([&]() -> int {
+    // Decoding is the one exact way to find where the blocks end.
+    discard nowhere;
+    zovik::stream_decoder decoder;
+    zovik::codec_status status = decoder.feed(zk7, size, nowhere);
+    if (status == zovik::codec_status::ok) status = decoder.finish(nowhere);
+    if (status != zovik::codec_status::ok) return zovik::api_status(status);
+    if (blocks) *blocks = decoder.blocks_decoded();
+    return decoder.held_every_sample() ? ZOVIK_OK : ZOVIK_ENDS_EARLY;
+  });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "api_status.h"
 #include "callback_streams.h"
 #include "codec/stream_decoder.h"
+#include "growing_buffer.h"
 #include "zovik.h"
 
 struct zovik_decoder {
@@ -14,6 +15,8 @@ struct zovik_decoder {
   zovik::stream_decoder coder;
   bool finished = false;
   bool finished_well = false;
+  // Set when an exception cut a call short; every later call gives it.
+  int fault = ZOVIK_OK;
 };
 
 namespace {
@@ -23,21 +26,17 @@ int outcome(const zovik_decoder& decoder, zovik::codec_status status) {
   return zovik::api_status(status);
 }
 
-struct sample_buffer {
-  unsigned char* at;
-  size_t room;
-};
+// Collects the samples in a buffer that grows with them, never beyond the
+// declared count, which the decoder never exceeds.
+class buffer_sink final : public zovik::byte_sink {
+ public:
+  explicit buffer_sink(std::uint32_t declared) : buffer_(declared) {}
+  bool write(const std::uint8_t* from, std::size_t count) override { return buffer_.append(from, count); }
+  zovik::growing_buffer& buffer() { return buffer_; }
 
-// Writes into a buffer sized for the declared count, which the decoder
-// never exceeds.
-int fill(void* user, const unsigned char* bytes, size_t count) {
-  auto& buffer = *static_cast<sample_buffer*>(user);
-  if (count > buffer.room) return -1;
-  for (size_t i = 0; i < count; ++i) buffer.at[i] = bytes[i];
-  buffer.at += count;
-  buffer.room -= count;
-  return 0;
-}
+ private:
+  zovik::growing_buffer buffer_;
+};
 
 }  // namespace
 
@@ -48,22 +47,27 @@ zovik_decoder* zovik_decoder_create(zovik_write_fn write, void* user, int* error
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
-  auto* decoder = new (std::nothrow) zovik_decoder(write, user);
-  zovik::report_status(error, decoder ? ZOVIK_OK : ZOVIK_ERR_NO_MEMORY);
-  return decoder;
+  return zovik::guarded_handle(error, [&] {
+    auto* decoder = new (std::nothrow) zovik_decoder(write, user);
+    zovik::report_status(error, decoder ? ZOVIK_OK : ZOVIK_ERR_NO_MEMORY);
+    return decoder;
+  });
 }
 
 int zovik_decoder_feed(zovik_decoder* decoder, const unsigned char* bytes, size_t count) {
   if (!decoder || (!bytes && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (decoder->finished) return ZOVIK_ERR_FINISHED;
-  return outcome(*decoder, decoder->coder.feed(bytes, count, decoder->sink));
+  if (decoder->fault != ZOVIK_OK) return decoder->fault;
+  return zovik::guarded([&]() -> int { return outcome(*decoder, decoder->coder.feed(bytes, count, decoder->sink)); },
+                        &decoder->fault);
 }
 
 int zovik_decoder_finish(zovik_decoder* decoder) {
   if (!decoder) return ZOVIK_ERR_ARGUMENT;
   if (decoder->finished) return ZOVIK_ERR_FINISHED;
   decoder->finished = true;
-  const int status = outcome(*decoder, decoder->coder.finish(decoder->sink));
+  if (decoder->fault != ZOVIK_OK) return decoder->fault;
+  const int status = zovik::guarded([&]() -> int { return outcome(*decoder, decoder->coder.finish(decoder->sink)); });
   decoder->finished_well = status == ZOVIK_OK;
   return status;
 }
@@ -122,21 +126,20 @@ int zovik_decode(const unsigned char* zk7, size_t size, unsigned char** samples,
   zovik_info declared;
   const int header_status = zovik_read_info(zk7, size, &declared);
   if (header_status != ZOVIK_OK) return header_status;
-  // One byte at least, so that an empty stream still gets a buffer to free.
-  auto* output = static_cast<unsigned char*>(std::malloc(declared.samples > 0 ? declared.samples : 1));
-  if (!output) return ZOVIK_ERR_NO_MEMORY;
-  sample_buffer buffer{output, declared.samples};
-  zovik::callback_sink sink(fill, &buffer);
-  zovik::stream_decoder decoder;
-  zovik::codec_status status = zovik::feed_in_pieces(decoder, zk7, size, sink);
-  if (status == zovik::codec_status::ok) status = decoder.finish(sink);
-  const int result = sink.failed() ? ZOVIK_ERR_WRITE : zovik::api_status(status);
-  if (result != ZOVIK_OK) {
-    std::free(output);
-    return result;
-  }
-  *samples = output;
-  *count = declared.samples;
+  // The buffer follows the samples decoded, not the header's claim, so no
+  // memory is taken for samples before they exist.
+  buffer_sink sink(declared.samples);
+  const int result = zovik::guarded([&]() -> int {
+    zovik::stream_decoder decoder;
+    zovik::codec_status status = decoder.feed(zk7, size, sink);
+    if (status == zovik::codec_status::ok) status = decoder.finish(sink);
+    return sink.buffer().out_of_memory() ? ZOVIK_ERR_NO_MEMORY : zovik::api_status(status);
+  });
+  if (result != ZOVIK_OK) return result;
+  const size_t decoded = sink.buffer().size();
+  *samples = sink.buffer().release();
+  if (!*samples) return ZOVIK_ERR_NO_MEMORY;
+  *count = decoded;
   if (info) *info = declared;
   return ZOVIK_OK;
 }

@@ -9,6 +9,7 @@
 #include "callback_streams.h"
 #include "codec/sample_encoder.h"
 #include "codec/tuned_encoder.h"
+#include "growing_buffer.h"
 #include "common/window.h"
 #include "zovik.h"
 
@@ -21,6 +22,9 @@ struct zovik_encoder {
   // The historical or the tuned encoder, writing to `sink`.
   std::unique_ptr<zovik::stream_encoder> coder;
   bool finished = false;
+  // Set when an exception cut a call short: the coder's state is then
+  // unknown, and every later call gives this status.
+  int fault = ZOVIK_OK;
 };
 
 namespace {
@@ -51,29 +55,8 @@ zovik_encoder* new_handle(zovik_write_fn write, void* user, int* error, Make mak
   return encoder.release();
 }
 
-struct growing_buffer {
-  unsigned char* bytes = nullptr;
-  size_t size = 0;
-  size_t capacity = 0;
-};
-
 int append(void* user, const unsigned char* bytes, size_t count) {
-  if (count == 0) return 0;
-  auto& buffer = *static_cast<growing_buffer*>(user);
-  if (count > buffer.capacity - buffer.size) {
-    size_t capacity = buffer.capacity ? buffer.capacity : 4096;
-    while (capacity - buffer.size < count) {
-      if (capacity > SIZE_MAX / 2) return -1;
-      capacity *= 2;
-    }
-    void* grown = std::realloc(buffer.bytes, capacity);
-    if (!grown) return -1;
-    buffer.bytes = static_cast<unsigned char*>(grown);
-    buffer.capacity = capacity;
-  }
-  std::memcpy(buffer.bytes + buffer.size, bytes, count);
-  buffer.size += count;
-  return 0;
+  return static_cast<zovik::growing_buffer*>(user)->append(bytes, count) ? 0 : -1;
 }
 
 // Feeds `count` samples to a new encoder and finishes it, collecting the
@@ -83,7 +66,7 @@ int encode_whole(const unsigned char* samples, size_t count, unsigned char** zk7
   zovik::clear_output(zk7, zk7_size);
   if (!zk7 || !zk7_size || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (count > zovik::stream_encoder::unknown_length) return ZOVIK_ERR_TOO_LONG;
-  growing_buffer buffer;
+  zovik::growing_buffer buffer;
   int status = ZOVIK_OK;
   zovik_encoder* encoder = create(static_cast<uint32_t>(count), append, &buffer, &status);
   if (encoder) {
@@ -91,12 +74,15 @@ int encode_whole(const unsigned char* samples, size_t count, unsigned char** zk7
     if (status == ZOVIK_OK) status = zovik_encoder_finish(encoder, nullptr);
     zovik_encoder_destroy(encoder);
   }
-  if (status != ZOVIK_OK) {
-    std::free(buffer.bytes);
-    return status;
+  // The buffer's own failure, seen by the encoder as a failed write.
+  if (buffer.out_of_memory()) return ZOVIK_ERR_NO_MEMORY;
+  if (status != ZOVIK_OK) return status;
+  *zk7_size = buffer.size();
+  *zk7 = buffer.release();
+  if (!*zk7) {
+    *zk7_size = 0;
+    return ZOVIK_ERR_NO_MEMORY;
   }
-  *zk7 = buffer.bytes;
-  *zk7_size = buffer.size;
   return ZOVIK_OK;
 }
 
@@ -110,9 +96,11 @@ zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, 
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
-  return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
-    return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::sample_encoder(
-        static_cast<std::uint16_t>(sample_rate), static_cast<std::uint16_t>(window_size), expected_samples, sink));
+  return zovik::guarded_handle(error, [&] {
+    return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
+      return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::sample_encoder(
+          static_cast<std::uint16_t>(sample_rate), static_cast<std::uint16_t>(window_size), expected_samples, sink));
+    });
   });
 }
 
@@ -127,19 +115,26 @@ zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuni
   zovik::tuning how;
   how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
   how.window_size = static_cast<std::uint16_t>(chosen.window_size);
-  return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
-    return std::unique_ptr<zovik::stream_encoder>(
-        new (std::nothrow) zovik::tuned_encoder(static_cast<std::uint16_t>(sample_rate), how, expected_samples, sink));
+  return zovik::guarded_handle(error, [&] {
+    return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
+      return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::tuned_encoder(
+          static_cast<std::uint16_t>(sample_rate), how, expected_samples, sink));
+    });
   });
 }
 
 int zovik_encoder_feed(zovik_encoder* encoder, const unsigned char* samples, size_t count) {
   if (!encoder || (!samples && count > 0)) return ZOVIK_ERR_ARGUMENT;
   if (encoder->finished) return ZOVIK_ERR_FINISHED;
+  if (encoder->fault != ZOVIK_OK) return encoder->fault;
   if (encoder->coder->failed()) return encoder->failure();
   if (!fits(*encoder, count)) return ZOVIK_ERR_TOO_LONG;
-  encoder->coder->feed(samples, count);
-  return encoder->coder->failed() ? encoder->failure() : ZOVIK_OK;
+  return zovik::guarded(
+      [&]() -> int {
+        encoder->coder->feed(samples, count);
+        return encoder->coder->failed() ? encoder->failure() : ZOVIK_OK;
+      },
+      &encoder->fault);
 }
 
 int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEADER_SIZE]) {
@@ -147,12 +142,15 @@ int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEAD
   if (!encoder) return ZOVIK_ERR_ARGUMENT;
   if (encoder->finished) return ZOVIK_ERR_FINISHED;
   encoder->finished = true;
-  if (!encoder->coder->finish()) return encoder->failure();
-  if (header) {
-    const zovik::stream_header_bytes bytes = zovik::pack(encoder->coder->final_header());
-    std::memcpy(header, bytes.data(), bytes.size());
-  }
-  return ZOVIK_OK;
+  if (encoder->fault != ZOVIK_OK) return encoder->fault;
+  return zovik::guarded([&]() -> int {
+    if (!encoder->coder->finish()) return encoder->failure();
+    if (header) {
+      const zovik::stream_header_bytes bytes = zovik::pack(encoder->coder->final_header());
+      std::memcpy(header, bytes.data(), bytes.size());
+    }
+    return ZOVIK_OK;
+  });
 }
 
 void zovik_encoder_destroy(zovik_encoder* encoder) { delete encoder; }

@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 
 #include "codec/codec_status.h"
-#include "codec/stream_decoder.h"
 #include "zovik.h"
 
 namespace zovik {
@@ -43,15 +44,46 @@ inline int report_status(int* error, int status) {
   return status;
 }
 
-// Feeds a whole buffer a piece at a time, so the decoder holds no copy of
-// more than one piece.
-inline codec_status feed_in_pieces(stream_decoder& decoder, const std::uint8_t* bytes, std::size_t size,
-                                   byte_sink& out) {
-  constexpr std::size_t piece = 64 * 1024;
-  codec_status status = codec_status::ok;
-  for (std::size_t at = 0; at < size && status == codec_status::ok; at += piece)
-    status = decoder.feed(bytes + at, size - at < piece ? size - at : piece, out);
-  return status;
+// The status for the exception being handled: no C++ exception may reach a
+// C caller, who could neither catch it nor clean up behind it. A container
+// asked to outgrow what it can address has run out of memory as surely as a
+// failed allocation.
+inline int status_of_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return ZOVIK_ERR_NO_MEMORY;
+  } catch (const std::length_error&) {
+    return ZOVIK_ERR_NO_MEMORY;
+  } catch (...) {
+    return ZOVIK_ERR_INTERNAL;
+  }
+}
+
+// Runs the body of a C function that returns a status. When `fault` is not
+// null it keeps the status of an exception, so that a handle whose state an
+// exception cut short refuses further work instead of going on with it.
+template <typename Body>
+int guarded(Body&& body, int* fault = nullptr) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    const int status = status_of_current_exception();
+    if (fault) *fault = status;
+    return status;
+  }
+}
+
+// Runs the body of a C function that makes a handle: null, with the status
+// in *error, when an exception ends it.
+template <typename Body>
+auto guarded_handle(int* error, Body&& body) noexcept -> decltype(body()) {
+  try {
+    return body();
+  } catch (...) {
+    report_status(error, status_of_current_exception());
+    return nullptr;
+  }
 }
 
 }  // namespace zovik

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -16,9 +17,9 @@
 static_assert(ZOVIK_WAVE_HEADER_SIZE == zovik::wave_header_size);
 
 struct zovik_wave_reader {
-  zovik_wave_reader(zovik_read_fn read, void* user) : source(read, nullptr, user) {}
+  zovik_wave_reader(zovik_read_fn read, void* user) : source(read, user) {}
 
-  // Never asked to seek: the reader goes through the stream in order.
+  // The reader goes through the stream in order.
   zovik::callback_source source;
   zovik::wave_stream_reader reader{source};
   // Frames in memory form on their way to codec samples.
@@ -89,20 +90,17 @@ int read_codec_samples(zovik_wave_reader& handle, unsigned char* samples, size_t
   return read_outcome(handle, got);
 }
 
-// Runs a read that may run out of memory for its buffers.
+// Runs a read that may run out of memory for its buffers; *got is 0 unless
+// it succeeds.
 template <typename Read>
-int guarded(size_t* got, Read read) {
+int guarded_read(size_t* got, Read read) {
   *got = 0;
-  try {
+  return zovik::guarded([&]() -> int {
     size_t given = 0;
     const int status = read(given);
     if (status == ZOVIK_OK) *got = given;
     return status;
-  } catch (const std::bad_alloc&) {
-    return ZOVIK_ERR_NO_MEMORY;
-  } catch (const std::length_error&) {
-    return ZOVIK_ERR_NO_MEMORY;
-  }
+  });
 }
 
 // Every frame left in the buffer becomes one sample at most.
@@ -114,7 +112,7 @@ int read_all_samples(memory_view& view, unsigned char** samples, size_t* count, 
   auto* output = static_cast<unsigned char*>(std::malloc(most > 0 ? most : 1));
   if (!output) return ZOVIK_ERR_NO_MEMORY;
   size_t got = 0;
-  status = guarded(&got, [&](size_t& given) { return read_codec_samples(handle, output, most, given); });
+  status = guarded_read(&got, [&](size_t& given) { return read_codec_samples(handle, output, most, given); });
   if (status != ZOVIK_OK) {
     std::free(output);
     return status;
@@ -138,22 +136,22 @@ zovik_wave_reader* zovik_wave_open(zovik_read_fn read, zovik_seek_fn, void* user
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
-  auto* handle = new (std::nothrow) zovik_wave_reader(read, user);
-  if (!handle) {
-    zovik::report_status(error, ZOVIK_ERR_NO_MEMORY);
-    return nullptr;
-  }
-  const int status = open_reader(*handle, info);
-  zovik::report_status(error, status);
-  if (status == ZOVIK_OK) return handle;
-  delete handle;
-  return nullptr;
+  return zovik::guarded_handle(error, [&]() -> zovik_wave_reader* {
+    std::unique_ptr<zovik_wave_reader> handle(new (std::nothrow) zovik_wave_reader(read, user));
+    if (!handle) {
+      zovik::report_status(error, ZOVIK_ERR_NO_MEMORY);
+      return nullptr;
+    }
+    const int status = open_reader(*handle, info);
+    zovik::report_status(error, status);
+    return status == ZOVIK_OK ? handle.release() : nullptr;
+  });
 }
 
 int zovik_wave_read(zovik_wave_reader* reader, unsigned char* samples, size_t capacity, size_t* got) {
   if (got) *got = 0;
   if (!reader || !got || (!samples && capacity > 0)) return ZOVIK_ERR_ARGUMENT;
-  return guarded(got, [&](size_t& given) { return read_codec_samples(*reader, samples, capacity, given); });
+  return guarded_read(got, [&](size_t& given) { return read_codec_samples(*reader, samples, capacity, given); });
 }
 
 int zovik_wave_sample_format(const zovik_wave_reader* reader) {
@@ -163,7 +161,7 @@ int zovik_wave_sample_format(const zovik_wave_reader* reader) {
 int zovik_wave_read_frames(zovik_wave_reader* reader, void* frames, size_t capacity, size_t* got) {
   if (got) *got = 0;
   if (!reader || !got || (!frames && capacity > 0)) return ZOVIK_ERR_ARGUMENT;
-  return guarded(got, [&](size_t& given) {
+  return guarded_read(got, [&](size_t& given) {
     given = reader->reader.read(frames, capacity);
     return read_outcome(*reader, given);
   });
@@ -178,7 +176,7 @@ int zovik_wave_read_all(const unsigned char* wave, size_t size, unsigned char** 
   if (info) *info = {};
   if (!samples || !count || (!wave && size > 0)) return ZOVIK_ERR_ARGUMENT;
   memory_view view{wave, size, 0};
-  return read_all_samples(view, samples, count, info);
+  return zovik::guarded([&]() -> int { return read_all_samples(view, samples, count, info); });
 }
 
 int zovik_wave_header(unsigned sample_rate, uint32_t samples, unsigned char header[ZOVIK_WAVE_HEADER_SIZE]) {

@@ -26,12 +26,13 @@ class callback_sink final : public byte_sink {
   bool failed_ = false;
 };
 
-// Knows its own position, so a caller need not; without a seek callback it
-// still moves forward by reading and dropping bytes, which is all a WAVE
-// header asks of a pipe laid out in order.
+// Knows its own position, so a caller need not. It moves forward only, by
+// reading and dropping bytes, which is all a WAVE header asks of a pipe laid
+// out in order; the caller's seek callback is never called, so a failure
+// in moving is a failed read and nothing else.
 class callback_source final : public byte_source {
  public:
-  callback_source(zovik_read_fn read, zovik_seek_fn seek, void* user) : read_(read), seek_(seek), user_(user) {}
+  callback_source(zovik_read_fn read, void* user) : read_(read), user_(user) {}
 
   std::size_t read(std::uint8_t* into, std::size_t count) override {
     if (failed_ || count == 0) return 0;
@@ -49,11 +50,6 @@ class callback_source final : public byte_source {
   bool failed() const override { return failed_; }
 
   bool seek(std::uint64_t position) override {
-    if (seek_) {
-      if (seek_(user_, position) != 0) return false;
-      position_ = position;
-      return true;
-    }
     std::uint8_t dropped[512];
     while (position_ < position) {
       const std::uint64_t left = position - position_;
@@ -68,7 +64,6 @@ class callback_source final : public byte_source {
 
  private:
   zovik_read_fn read_;
-  zovik_seek_fn seek_;
   void* user_;
   std::uint64_t position_ = 0;
   bool failed_ = false;

@@ -9,9 +9,12 @@
  *
  * Shape
  *   Encoders, decoders and WAVE readers are opaque handles made by a
- *   _create (or _open) function and released by its _destroy. A handle holds
- *   all of its state: nothing is global, so any number of handles may be used
- *   at once, each from one thread at a time.
+ *   _create (or _open) function and released by its _destroy (or _close),
+ *   which takes null as well. A handle must not be used after it has been
+ *   released, nor released twice: like free(), the library cannot tell a
+ *   released handle from a live one, and either is undefined behaviour.
+ *   A handle holds all of its state: nothing is global, so any number of
+ *   handles may be used at once, each from one thread at a time.
  *   Bytes come in through functions the caller calls (feed) or through a
  *   read callback, and go out through a write callback. For whole buffers
  *   there are one-call forms (zovik_encode, zovik_decode, zovik_wave_read_all)
@@ -20,6 +23,12 @@
  *   negative ZOVIK_ERR_ value that zovik_strerror describes (zovik_check and
  *   zovik_decoder_result may also return ZOVIK_ENDS_EARLY, which is no
  *   failure).
+ *   Each function below lists the failures it can give. Besides those, any
+ *   function that returns a status may give ZOVIK_ERR_NO_MEMORY when an
+ *   allocation fails, and ZOVIK_ERR_INTERNAL for a fault inside the library;
+ *   no C++ exception ever leaves it. An encoder or decoder whose call ended
+ *   so keeps giving that status. A handle whose call failed for any reason
+ *   is still to be destroyed.
  *   On failure the encoding, decoding and header functions clear what they
  *   would have given back: pointers are set to NULL, counts to 0, and
  *   zovik_info records and returned headers to all zeros, so that freeing
@@ -75,7 +84,9 @@ enum {
   ZOVIK_ERR_READ = -7,          /* a read callback reported a failure */
   ZOVIK_ERR_WRITE = -8,         /* a write callback reported a failure */
   ZOVIK_ERR_FINISHED = -9,      /* the handle was finished already */
-  ZOVIK_ERR_TOO_LONG = -10      /* more than 4,294,967,295 samples for one stream */
+  ZOVIK_ERR_TOO_LONG = -10,     /* more than 4,294,967,295 samples for one stream */
+  ZOVIK_ERR_INTERNAL = -19      /* an unexpected failure inside the library, not caused by the
+                                   caller (since 4.2.0; a fault worth reporting) */
 };
 
 /* Why the WAVE reader refuses a stream, besides ZOVIK_ERR_BAD_WAVE and
@@ -127,7 +138,8 @@ ZOVIK_API void zovik_free(void *memory);
 /* ---- Reading a header --------------------------------------------------- */
 
 /* Reads what the first ZOVIK_HEADER_SIZE bytes of `bytes` declare (all
- * zeros on failure). */
+ * zeros on failure). Failures: ZOVIK_ERR_ARGUMENT (null `info`, or null
+ * `bytes` with a size), _SHORT_HEADER, _NOT_ZK7, _BAD_WINDOW. */
 ZOVIK_API int zovik_read_info(const unsigned char *bytes, size_t size, zovik_info *info);
 
 /* Checks that a whole stream holds every block its header declares: ZOVIK_OK
@@ -135,7 +147,8 @@ ZOVIK_API int zovik_read_info(const unsigned char *bytes, size_t size, zovik_inf
  * and ZOVIK_ENDS_EARLY when the stream ends before its last declared block
  * (a shorter stream still decodes: the missing samples become silence).
  * When `blocks` is not null it receives the number of whole blocks the
- * stream holds (0 on failure). */
+ * stream holds (0 on failure). Failures: also ZOVIK_ERR_ARGUMENT (null `zk7`
+ * with a size) and _NO_MEMORY. */
 ZOVIK_API int zovik_check(const unsigned char *zk7, size_t size, uint64_t *blocks);
 
 /* ---- Encoding ------------------------------------------------------------ */
@@ -152,25 +165,35 @@ typedef struct zovik_encoder zovik_encoder;
  * the decoder cuts its output there, so samples fed beyond it are coded but
  * never decoded. When fewer are fed, zovik_encoder_finish gives the header
  * that declares the number fed. Sets *error (when not null) and returns null
- * on failure. */
+ * on failure: ZOVIK_ERR_ARGUMENT (null `write`, a rate or window size out of
+ * range), _NO_MEMORY, _WRITE (the header could not be written). */
 ZOVIK_API zovik_encoder *zovik_encoder_create(unsigned sample_rate, unsigned window_size, uint32_t expected_samples,
                                               zovik_write_fn write, void *user, int *error);
 
 /* Encodes `count` more samples; any count, 0 included. Whole blocks go out as
- * they fill. */
+ * they fill. Failures: ZOVIK_ERR_ARGUMENT (null encoder, or null `samples`
+ * with a count), _FINISHED, _TOO_LONG (more than 4,294,967,295 samples in
+ * all; nothing of this call is encoded), _WRITE (the write callback failed,
+ * then and in every later call), _NO_MEMORY. */
 ZOVIK_API int zovik_encoder_feed(zovik_encoder *encoder, const unsigned char *samples, size_t count);
 
 /* Encodes the last, partial block (padded with silence), flushes the last
  * bits, and when `header` is not null fills it with the stream's final
  * header: write it over the first ZOVIK_HEADER_SIZE bytes of the output
  * when fewer samples than `expected_samples` were fed. On failure `header`
- * is set to all zeros, which no decoder takes for a header. */
+ * is set to all zeros, which no decoder takes for a header. Failures:
+ * ZOVIK_ERR_ARGUMENT (null encoder), _FINISHED (a second finish; the first
+ * one counts, successful or not), _WRITE, _NO_MEMORY. */
 ZOVIK_API int zovik_encoder_finish(zovik_encoder *encoder, unsigned char header[ZOVIK_HEADER_SIZE]);
 
+/* Releases the encoder, finished or not; null is fine. */
 ZOVIK_API void zovik_encoder_destroy(zovik_encoder *encoder);
 
 /* One call: encodes `count` samples into a new buffer (*zk7, *zk7_size),
- * released with zovik_free; NULL and 0 on failure. */
+ * released with zovik_free; NULL and 0 on failure. Failures:
+ * ZOVIK_ERR_ARGUMENT (as zovik_encoder_create, or a null output pointer, or
+ * null `samples` with a count), _TOO_LONG, _NO_MEMORY (the buffer too, when
+ * it cannot grow: since 4.2.0; before, that was ZOVIK_ERR_WRITE). */
 ZOVIK_API int zovik_encode(const unsigned char *samples, size_t count, unsigned sample_rate, unsigned window_size,
                            unsigned char **zk7, size_t *zk7_size);
 
@@ -207,12 +230,13 @@ typedef struct zovik_tuning {
  * size; until then it holds those samples and the coded bytes of every
  * size it tries (a few hundred kilobytes at most). A null `tuning` means
  * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0 }; a lambda that is not a finite
- * number, or a window size above 256, is ZOVIK_ERR_ARGUMENT. */
+ * number, or a window size above 256, is ZOVIK_ERR_ARGUMENT. Other failures
+ * as for zovik_encoder_create. */
 ZOVIK_API zovik_encoder *zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning *tuning,
                                                     uint32_t expected_samples, zovik_write_fn write, void *user,
                                                     int *error);
 
-/* One call, as zovik_encode, with the tuned encoder. */
+/* One call, as zovik_encode, with the tuned encoder; the same failures. */
 ZOVIK_API int zovik_encode_tuned(const unsigned char *samples, size_t count, unsigned sample_rate,
                                  const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
 
@@ -220,22 +244,33 @@ ZOVIK_API int zovik_encode_tuned(const unsigned char *samples, size_t count, uns
 
 typedef struct zovik_decoder zovik_decoder;
 
-/* A decoder that hands its samples to `write` as they are decoded. */
+/* A decoder that hands its samples to `write` as they are decoded. Sets
+ * *error (when not null) and returns null on failure: ZOVIK_ERR_ARGUMENT
+ * (null `write`), _NO_MEMORY. */
 ZOVIK_API zovik_decoder *zovik_decoder_create(zovik_write_fn write, void *user, int *error);
 
 /* Takes `count` more bytes of the stream, in pieces of any size. Samples come
  * out once the header has been read and enough of a block has arrived;
- * the first call that completes a bad header returns its error. */
+ * the first call that completes a bad header returns its error. The piece
+ * is decoded where it lies: the decoder keeps only the bytes of blocks it
+ * could not yet decode (a few kilobytes, by the window size), never a copy
+ * of the piece (since 4.2.0). Failures: ZOVIK_ERR_ARGUMENT (null decoder,
+ * or null `bytes` with a count), _FINISHED, _NOT_ZK7 and _BAD_WINDOW (the
+ * header), _WRITE (the write callback failed), _NO_MEMORY; after one, every
+ * later call gives it again. */
 ZOVIK_API int zovik_decoder_feed(zovik_decoder *decoder, const unsigned char *bytes, size_t count);
 
 /* Ends the stream: the blocks still held are decoded, a block that runs past
  * the end of the stream is dropped, and the output is cut or padded with
  * silence to the declared count. A stream shorter than its header gives
- * ZOVIK_ERR_SHORT_HEADER. */
+ * ZOVIK_ERR_SHORT_HEADER. Other failures: ZOVIK_ERR_ARGUMENT (null
+ * decoder), _FINISHED (a second finish), a failure a feed gave, _WRITE,
+ * _NO_MEMORY. */
 ZOVIK_API int zovik_decoder_finish(zovik_decoder *decoder);
 
 /* The header once read (ZOVIK_OK), or ZOVIK_ERR_SHORT_HEADER before (and
- * *info all zeros). */
+ * *info all zeros), as after a bad header; ZOVIK_ERR_ARGUMENT for a null
+ * decoder or `info`. */
 ZOVIK_API int zovik_decoder_info(const zovik_decoder *decoder, zovik_info *info);
 
 /* After a successful zovik_decoder_finish: ZOVIK_OK when the stream held
@@ -248,17 +283,32 @@ ZOVIK_API int zovik_decoder_info(const zovik_decoder *decoder, zovik_info *info)
  * keeping the stream to check it again (since 4.2.0). */
 ZOVIK_API int zovik_decoder_result(const zovik_decoder *decoder, uint64_t *samples, uint64_t *blocks);
 
+/* Releases the decoder, finished or not; null is fine. */
 ZOVIK_API void zovik_decoder_destroy(zovik_decoder *decoder);
 
 /* Decodes the stream that `read` delivers to its end, through `write`:
  * the decoder's whole life in one call. When `info` is not null it receives
- * the header (all zeros on failure). */
+ * the header (all zeros on failure). Failures: ZOVIK_ERR_ARGUMENT (null
+ * `read` or `write`), _READ (the read callback failed), and those of
+ * zovik_decoder_feed and zovik_decoder_finish. */
 ZOVIK_API int zovik_decode_stream(zovik_read_fn read, void *read_user, zovik_write_fn write, void *write_user,
                                   zovik_info *info);
 
 /* One call: decodes a whole stream into a new buffer of info->samples
  * samples (*samples, *count), released with zovik_free; NULL and 0 on
- * failure. `info` may be null. */
+ * failure. `info` may be null. The buffer grows with the samples as they
+ * are decoded (doubling, never beyond the declared count), so memory is
+ * taken for samples that exist, not for what a header claims: a bad
+ * header is refused before any is taken, and a buffer that cannot grow
+ * gives ZOVIK_ERR_NO_MEMORY. A stream that ends early is still padded with
+ * silence to its declared count, as every decoder pads it, and that
+ * silence is output held like the rest: an 18-byte header declaring
+ * 4,294,967,295 samples gives 4 GiB of silence. A caller that would rather
+ * not hold such output reads the header first (zovik_read_info), checks the
+ * stream (zovik_check), or uses the push decoder, which holds no output.
+ * Since 4.2.0; before, the whole declared count was allocated at once.
+ * Failures: ZOVIK_ERR_ARGUMENT, _SHORT_HEADER, _NOT_ZK7, _BAD_WINDOW,
+ * _NO_MEMORY. */
 ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char **samples, size_t *count,
                            zovik_info *info);
 
@@ -289,7 +339,8 @@ ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char 
 /* One codec sample per frame: `frame_count` frames of `channels` (1 or
  * more) interleaved samples in `format` at `frames` give `frame_count`
  * samples at `samples`. ZOVIK_ERR_ARGUMENT for a null pointer with frames to
- * convert, 0 channels or an unknown format; nothing is written then. */
+ * convert, 0 channels or an unknown format; nothing is written then. No
+ * other failure: nothing is allocated. */
 ZOVIK_API int zovik_convert(const void *frames, size_t frame_count, unsigned channels, int format,
                             unsigned char *samples);
 
@@ -335,7 +386,9 @@ typedef struct zovik_wave_reader zovik_wave_reader;
  * ZOVIK_ERR_WAVE_FLOAT_SIZE, where *info gives the rate, channels and bits
  * of the fmt chunk refused (its samples 0). ZOVIK_ERR_WAVE_ENCODING tells a
  * WAVE file for another reader; the bytes read so far are what the read
- * callback delivered. */
+ * callback delivered. Failures: ZOVIK_ERR_ARGUMENT (null `read`),
+ * _BAD_WAVE, the ZOVIK_ERR_WAVE_ refusals, _READ (the read callback failed,
+ * skipping a chunk included), _NO_MEMORY. */
 ZOVIK_API zovik_wave_reader *zovik_wave_open(zovik_read_fn read, zovik_seek_fn seek, void *user,
                                              zovik_wave_info *info, int *error);
 
@@ -343,7 +396,9 @@ ZOVIK_API zovik_wave_reader *zovik_wave_open(zovik_read_fn read, zovik_seek_fn s
  * `samples`; *got receives how many: 0 at the end of the data chunk or of
  * the stream, when a frame cut short there is dropped. A read callback that
  * fails ends the data: the call that finds nothing more returns
- * ZOVIK_ERR_READ. On any failure *got is 0. */
+ * ZOVIK_ERR_READ. On any failure *got is 0. Failures: ZOVIK_ERR_ARGUMENT
+ * (null reader or `got`, or null `samples` with a capacity), _READ,
+ * _NO_MEMORY. */
 ZOVIK_API int zovik_wave_read(zovik_wave_reader *reader, unsigned char *samples, size_t capacity, size_t *got);
 
 /* The form zovik_wave_read_frames gives the frames in (since 4.2.0):
@@ -355,22 +410,27 @@ ZOVIK_API int zovik_wave_sample_format(const zovik_wave_reader *reader);
 /* Up to `capacity` whole frames, their samples interleaved, into `frames`
  * (room for capacity * channels samples of zovik_wave_sample_format's
  * type), as the file holds them, for zovik_convert or zovik_convert_levels;
- * *got receives how many, as for zovik_wave_read (since 4.2.0). */
+ * *got receives how many, as for zovik_wave_read (since 4.2.0), with the
+ * same failures. */
 ZOVIK_API int zovik_wave_read_frames(zovik_wave_reader *reader, void *frames, size_t capacity, size_t *got);
 
+/* Releases the reader; null is fine. */
 ZOVIK_API void zovik_wave_close(zovik_wave_reader *reader);
 
 /* One call: the codec samples of a whole WAVE file in memory, in a new
  * buffer (*samples, *count) released with zovik_free; when the data length
  * was left unknown, info->samples is the count read. On failure *samples is
- * null, *count 0 and *info (when not null) as zovik_wave_open leaves it. */
+ * null, *count 0 and *info (when not null) as zovik_wave_open leaves it.
+ * Failures: ZOVIK_ERR_ARGUMENT (a null output pointer, or null `wave` with
+ * a size), and those of zovik_wave_open and zovik_wave_read. */
 ZOVIK_API int zovik_wave_read_all(const unsigned char *wave, size_t size, unsigned char **samples, size_t *count,
                                   zovik_wave_info *info);
 
 /* The canonical 44-byte header of an 8-bit mono PCM WAVE file of `samples`
  * samples at `sample_rate` Hz, as zovik402 d and zovik decode write it in
  * front of the decoded samples (since 4.2.0). Every rate a .zk7 header can
- * hold is taken, 0 included: a decoded file says what its stream says. */
+ * hold is taken, 0 included: a decoded file says what its stream says.
+ * ZOVIK_ERR_ARGUMENT for a null `header`, no other failure. */
 ZOVIK_API int zovik_wave_header(unsigned sample_rate, uint32_t samples,
                                 unsigned char header[ZOVIK_WAVE_HEADER_SIZE]);
 

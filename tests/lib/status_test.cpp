@@ -39,6 +39,7 @@ TEST(Status, EveryCodeHasItsOwnText) {
                        ZOVIK_ERR_WRITE,
                        ZOVIK_ERR_FINISHED,
                        ZOVIK_ERR_TOO_LONG,
+                       ZOVIK_ERR_INTERNAL,
                        ZOVIK_ERR_WAVE_NO_FMT,
                        ZOVIK_ERR_WAVE_DATA_FIRST,
                        ZOVIK_ERR_WAVE_NO_DATA,

@@ -170,6 +170,26 @@ TEST(WaveReading, AFailingSourceIsAReadError) {
   EXPECT_EQ(status, ZOVIK_ERR_ARGUMENT);
 }
 
+int failing_seek(void*, uint64_t) { return -1; }
+
+// Chunks before the data are skipped by reading on, never by seeking: a
+// seek callback that fails changes nothing, and a read that fails inside
+// the skipped chunk is a read error, not a refused file.
+TEST(WaveReading, SkippedChunksAreReadThroughWhateverTheSeekCallbackDoes) {
+  const bytes fmt = chunk("fmt ", fmt_body(1, 1, 8));
+  const bytes wave = riff({fmt, chunk("LIST", bytes(300, 'x')), chunk("data", bytes(50, 200))});
+  piped source{wave, 64};
+  int status = ZOVIK_OK;
+  zovik_wave_reader* reader = zovik_wave_open(read_piped, failing_seek, &source, nullptr, &status);
+  ASSERT_NE(reader, nullptr) << zovik_strerror(status);
+  EXPECT_EQ(read_through(reader, 16), bytes(50, 200));
+  zovik_wave_close(reader);
+  // Byte 12 + 24 + 8 + 100 is inside the LIST chunk's body.
+  piped failing{wave, 64, 12 + fmt.size() + 8 + 100};
+  EXPECT_EQ(zovik_wave_open(read_piped, failing_seek, &failing, nullptr, &status), nullptr);
+  EXPECT_EQ(status, ZOVIK_ERR_READ);
+}
+
 // A LIST chunk behind the data is not sound: zovik402 reads its bytes as
 // samples, the library stops where the data chunk says.
 TEST(WaveReading, ReadingStopsAtTheEndOfTheDataChunk) {

@@ -64,5 +64,22 @@ TEST(AllocationFailure, TheLibrarysWaveReaderReportsEachAsNoMemory) {
   }
 }
 
+// The encoders and decoders of the library report a failed allocation as
+// ZOVIK_ERR_NO_MEMORY, whichever it is, or do without what it was for: no
+// exception escapes into the C caller (which would abort it), and an output
+// buffer that cannot grow is no failed write.
+TEST(AllocationFailure, TheLibrarysEncodersAndDecodersReportEachAsNoMemory) {
+  if (!allocator_can_be_preloaded) GTEST_SKIP() << "an allocator cannot be preloaded under AddressSanitizer";
+  temp_dir dir;
+  const unsigned long total = allocations_of(CODEC_API_PROBE_PATH, {}, dir.path());
+  ASSERT_GT(total, 0u);
+  for (unsigned long k = 1; k <= total; ++k) {
+    child_conditions conditions;
+    conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_FAIL_ALLOC=" + std::to_string(k)};
+    const run_result result = run_under(CODEC_API_PROBE_PATH, {}, dir.path(), conditions);
+    EXPECT_TRUE(result.status == 0 || result.status == 3) << "status " << result.status << ", allocation " << k << " of " << total << ": " << result.err;
+  }
+}
+
 }  // namespace
 }  // namespace zovik::testing
