@@ -33,6 +33,7 @@ streams code_held_input(window_choice& choice, const held_input& input, double l
     if (!stream) return {};
     stream->code(input.samples().data(), input.samples().size(), nullptr);
     stream->finish(nullptr);
+    if (stream->out_of_memory()) return {};
     tried.push_back(std::move(stream));
   }
   return tried;
@@ -53,9 +54,9 @@ void held_input::hold(const std::uint8_t* samples, std::size_t count) {
   }
 }
 
-void retry_short_input(window_choice& choice, const held_input& input, double target_bits) {
+bool retry_short_input(window_choice& choice, const held_input& input, double target_bits) {
   const tuned_stream& first = choice.best();
-  if (first.blocks() == 0 || target_bits <= 0) return;
+  if (first.blocks() == 0 || target_bits <= 0) return true;
   const auto miss = [target_bits](const tuned_stream& s) {
     return std::log(static_cast<double>(s.bits()) / target_bits);
   };
@@ -65,7 +66,7 @@ void retry_short_input(window_choice& choice, const held_input& input, double ta
     if (tier(a) == 0) return a.error() < b.error();
     return std::fabs(miss(a)) < std::fabs(miss(b));
   };
-  if (std::fabs(miss(first)) <= close_enough) return;
+  if (std::fabs(miss(first)) <= close_enough) return true;
 
   std::unique_ptr<tuned_stream> best = choice.take_best();
   double last_log_lambda = best->mean_log_lambda();
@@ -74,7 +75,12 @@ void retry_short_input(window_choice& choice, const held_input& input, double ta
   for (int attempt = 0; attempt < extra_tries; ++attempt) {
     const double log_lambda = lambda_steering::clamped(last_log_lambda - last_miss / slope);
     streams tried = code_held_input(choice, input, std::exp(log_lambda));
-    if (tried.empty()) break;
+    if (tried.empty()) {
+      // A try that memory cut short would leave a stream that depends on
+      // how much memory there was: none is kept.
+      choice.put_best(std::move(best));
+      return false;
+    }
     // The try's own choice of window size, by its cost, steers the next.
     const double lambda = std::exp(log_lambda);
     const tuned_stream* chosen = tried.front().get();
@@ -92,6 +98,7 @@ void retry_short_input(window_choice& choice, const held_input& input, double ta
     if (std::fabs(miss(*best)) <= close_enough) break;
   }
   choice.put_best(std::move(best));
+  return true;
 }
 
 }  // namespace zovik

@@ -35,7 +35,8 @@ class held_input {
 // the miss, the next by the secant through the last two tries, until one
 // comes within 1%. Of all the streams so made, the best stream becomes the
 // one with the least error among those within 2.5% of the size, or else
-// the nearest to it.
-void retry_short_input(window_choice& choice, const held_input& input, double target_bits);
+// the nearest to it. False when memory ran out for a try: the stream would
+// then depend on the memory there was, and the encoding must fail.
+bool retry_short_input(window_choice& choice, const held_input& input, double target_bits);
 
 }  // namespace zovik

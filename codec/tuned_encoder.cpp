@@ -70,10 +70,15 @@ bool tuned_encoder::finish() {
   if (!ok_) return false;
   choice_->finish(size_.get());
   if (!chosen_) {
-    if (follows_size() && look_ahead_samples_.whole()) {
+    if (follows_size()) {
+      // Without the whole input held, or with a retry that memory cut
+      // short, the stream would depend on how much memory there was.
+      memory_ran_out_ = !look_ahead_samples_.whole();
+      if (memory_ran_out_) return false;
       choice_->keep_cheapest(1, lambda_);
       size_->finish();
-      retry_short_input(*choice_, look_ahead_samples_, static_cast<double>(size_->bits()));
+      memory_ran_out_ = !retry_short_input(*choice_, look_ahead_samples_, static_cast<double>(size_->bits()));
+      if (memory_ran_out_) return false;
     }
     choose();
   }
@@ -81,11 +86,11 @@ bool tuned_encoder::finish() {
 }
 
 bool tuned_encoder::failed() const {
-  if (!ok_ || header_failed_ || release_failed_) return true;
+  if (!ok_ || header_failed_ || release_failed_ || memory_ran_out_) return true;
   return choice_->failed();
 }
 
-bool tuned_encoder::out_of_memory() const { return choice_ && choice_->out_of_memory(); }
+bool tuned_encoder::out_of_memory() const { return memory_ran_out_ || (choice_ && choice_->out_of_memory()); }
 
 std::uint64_t tuned_encoder::block_bits() const {
   const tuned_stream* best = choice_ ? choice_->best_or_null() : nullptr;

@@ -82,6 +82,7 @@ class tuned_encoder final : public stream_encoder {
   bool chosen_ = false;
   bool header_failed_ = false;
   bool release_failed_ = false;
+  bool memory_ran_out_ = false;  // holding the input or coding it again
   std::uint64_t fed_ = 0;
   std::unique_ptr<window_choice> choice_;
   // In the size-following mode: the size aimed at, and the look-ahead's

@@ -56,7 +56,7 @@ compare() {
   long_kb=$(smallest_peak "${long[@]}")
   read -r _ long_s <"$work/run.time"
   printf '%-16s %10s %12s %11s\n' "$label" "$short_kb" "$long_kb" "$long_s"
-  if [ $((long_kb - short_kb)) -gt "$slack_kb" ]; then
+  if [ $((long_kb - short_kb)) -gt "${allowance_kb:-$slack_kb}" ]; then
     echo "  the long file needs $((long_kb - short_kb)) KB more than the short one"
     failed=1
   fi
@@ -74,7 +74,10 @@ compare "zovik encode" encode -q -f -o "$work/c1.zk7" "$work/1.wav" -- encode -q
 compare "zovik decode" decode -q -f -o "$work/c1.wav" "$work/c1.zk7" -- decode -q -f -o "$work/c1800.wav" "$work/c1800.zk7"
 compare "zovik --rate" encode -q -f --rate 8000 -o "$work/r1.zk7" "$work/1.wav" \
   -- encode -q -f --rate 8000 -o "$work/r1800.zk7" "$work/1800.wav"
-compare "zovik --rate x65" encode -q -f --rate 65535 -o "$work/x1.zk7" "$work/low1.wav" \
+# libsoxr's start-up varies by a few hundred kilobytes from run to run here
+# (6,744 to 7,000 KB for the one-second file); growth with the length, the
+# fault this guards against, was 21 MB.
+allowance_kb=1024 compare "zovik --rate x65" encode -q -f --rate 65535 -o "$work/x1.zk7" "$work/low1.wav" \
   -- encode -q -f --rate 65535 -o "$work/x600.zk7" "$work/low600.wav"
 compare "zovik --best" encode -q -f --best -o "$work/b10.zk7" "$work/10.wav" \
   -- encode -q -f --best -o "$work/b1800.zk7" "$work/1800.wav"

@@ -73,11 +73,16 @@ TEST(AllocationFailure, TheLibrarysEncodersAndDecodersReportEachAsNoMemory) {
   temp_dir dir;
   const unsigned long total = allocations_of(CODEC_API_PROBE_PATH, {}, dir.path());
   ASSERT_GT(total, 0u);
+  const run_result normal = run_under(CODEC_API_PROBE_PATH, {}, dir.path(), child_conditions{});
+  ASSERT_EQ(normal.status, 0);
   for (unsigned long k = 1; k <= total; ++k) {
     child_conditions conditions;
     conditions.environment = {"LD_PRELOAD=" FAILING_MALLOC_PATH, "ZOVIK_FAIL_ALLOC=" + std::to_string(k)};
     const run_result result = run_under(CODEC_API_PROBE_PATH, {}, dir.path(), conditions);
-    EXPECT_TRUE(result.status == 0 || result.status == 3) << "status " << result.status << ", allocation " << k << " of " << total << ": " << result.err;
+    EXPECT_TRUE(result.status == 0 || result.status == 3)
+        << "status " << result.status << ", allocation " << k << " of " << total << ": " << result.err;
+    // The tuned stream, when it comes, is the one an unhindered run writes.
+    if (result.status == 0) EXPECT_EQ(result.out, normal.out) << "allocation " << k << " of " << total;
   }
 }
 
