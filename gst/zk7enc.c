@@ -273,7 +273,7 @@ static GstStateChangeReturn gst_zk7_enc_change_state(GstElement *element, GstSta
   return outcome;
 }
 
-static void gst_zk7_enc_set_property(GObject *object, guint id, const GValue *value, GParamSpec *spec) {
+static void gst_zk7_enc_set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
   GstZk7Enc *self = GST_ZK7_ENC(object);
   switch (id) {
     case PROP_WINDOW_SIZE:
@@ -286,11 +286,11 @@ static void gst_zk7_enc_set_property(GObject *object, guint id, const GValue *va
       self->lambda = g_value_get_double(value);
       break;
     default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
 
-static void gst_zk7_enc_get_property(GObject *object, guint id, GValue *value, GParamSpec *spec) {
+static void gst_zk7_enc_get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
   GstZk7Enc *self = GST_ZK7_ENC(object);
   switch (id) {
     case PROP_WINDOW_SIZE:
@@ -303,7 +303,7 @@ static void gst_zk7_enc_get_property(GObject *object, guint id, GValue *value, G
       g_value_set_double(value, self->lambda);
       break;
     default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
 
