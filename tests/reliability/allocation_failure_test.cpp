@@ -82,7 +82,9 @@ TEST(AllocationFailure, TheLibrarysEncodersAndDecodersReportEachAsNoMemory) {
     EXPECT_TRUE(result.status == 0 || result.status == 3)
         << "status " << result.status << ", allocation " << k << " of " << total << ": " << result.err;
     // The tuned stream, when it comes, is the one an unhindered run writes.
-    if (result.status == 0) EXPECT_EQ(result.out, normal.out) << "allocation " << k << " of " << total;
+    if (result.status == 0) {
+      EXPECT_EQ(result.out, normal.out) << "allocation " << k << " of " << total;
+    }
   }
 }
 
