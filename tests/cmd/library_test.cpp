@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "command_fixture.h"
+#include "lib/api_fixture.h"
 #include "lib/zovik.h"
 
 namespace zovik::testing {
@@ -139,21 +140,6 @@ long read_trickle(void* user, unsigned char* into, size_t capacity) {
   return static_cast<long>(n);
 }
 
-int append(void* user, const unsigned char* data, size_t count) {
-  auto& out = *static_cast<bytes*>(user);
-  out.insert(out.end(), data, data + count);
-  return 0;
-}
-
-bytes library_encode(const bytes& samples, unsigned rate) {
-  unsigned char* zk7 = nullptr;
-  size_t size = 0;
-  EXPECT_EQ(zovik_encode(samples.data(), samples.size(), rate, window, &zk7, &size), ZOVIK_OK);
-  bytes out(zk7, zk7 + size);
-  zovik_free(zk7);
-  return out;
-}
-
 // The whole path of a program on a pipe: the reader over the callback, an
 // encoder that declares what the file declares, the final header put over
 // the first one at the end, as the command does for a pipe.
@@ -165,7 +151,7 @@ bytes encode_streamed(const bytes& wave) {
   EXPECT_EQ(status, ZOVIK_OK);
   if (!reader) return {};
   bytes out;
-  zovik_encoder* encoder = zovik_encoder_create(info.sample_rate, window, info.samples, append, &out, &status);
+  zovik_encoder* encoder = zovik_encoder_create(info.sample_rate, window, info.samples, append_to, &out, &status);
   unsigned char piece[77];
   size_t got = 0;
   while ((status = zovik_wave_read(reader, piece, sizeof piece, &got)) == ZOVIK_OK && got > 0)
@@ -208,8 +194,8 @@ TEST_F(command_test, TheLibraryGivesTheCommandsBytesForEveryLayout) {
     zovik_free(samples);
     EXPECT_EQ(info.channels, c.layout.channels);
     EXPECT_EQ(info.bits_per_sample, c.layout.bits);
-    EXPECT_EQ(library_encode(read, info.sample_rate), command) << "read from memory";
-    EXPECT_EQ(library_encode(convert_held(c), info.sample_rate), command) << "converted from a buffer";
+    EXPECT_EQ(api_encode(read, info.sample_rate, window), command) << "read from memory";
+    EXPECT_EQ(api_encode(convert_held(c), info.sample_rate, window), command) << "converted from a buffer";
     EXPECT_EQ(encode_streamed(wave), command) << "read in pieces";
   }
 }
