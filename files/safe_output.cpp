@@ -35,6 +35,10 @@ std::string temporary_name(const std::string& target) {
 
 int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 
+// An open file's entry in /proc, through which a file without a name can be
+// given one.
+std::string entry_of_open_file(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace
 
 safe_output::safe_output(const std::string& name, existing_file rule) : name_(name), rule_(rule) {
@@ -75,9 +79,29 @@ std::unique_ptr<pending_removal> safe_output::guard_for(const std::string& tempo
   }
 }
 
+void safe_output::create_temporary(mode_t mode) {
+  if (!create_unnamed(mode)) create_named(mode);
+  in_temporary_ = true;
+}
+
+// A file in the target's directory that has no name yet. False where the
+// file system has no such files, or where /proc, through which it is named
+// at the end, cannot be reached: the temporary then has a name throughout.
+bool safe_output::create_unnamed(mode_t mode) {
+#if defined(O_TMPFILE)
+  const int fd = ::open(directory_of(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  if (access(entry_of_open_file(fd).c_str(), F_OK) == 0 && (stream_ = fdopen(fd, "wb")) != nullptr) return true;
+  ::close(fd);
+#else
+  static_cast<void>(mode);
+#endif
+  return false;
+}
+
 // The name is guarded before the file exists; O_EXCL neither follows nor
 // reuses anything already there under that name.
-void safe_output::create_temporary(mode_t mode) {
+void safe_output::create_named(mode_t mode) {
   int error = EEXIST;
   for (int attempt = 0; attempt < most_names_tried && error == EEXIST; ++attempt) {
     guard_.reset();
@@ -94,6 +118,23 @@ void safe_output::create_temporary(mode_t mode) {
   guard_.reset();
   temporary_.clear();
   throw file_error(file_problem::cannot_create, target_, error);
+}
+
+// The finished file takes a hidden name beside the target, guarded as a
+// named temporary is, for the moment until it is renamed into place.
+// Returns 0 or the errno of the failure.
+int safe_output::name_unnamed() {
+  const std::string entry = entry_of_open_file(fileno(stream_));
+  int error = EEXIST;
+  for (int attempt = 0; attempt < most_names_tried && error == EEXIST; ++attempt) {
+    temporary_ = temporary_name(target_);
+    guard_ = guard_for(temporary_);
+    if (linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    error = errno_or(EIO);
+    guard_.reset();
+    temporary_.clear();
+  }
+  return error;
 }
 
 void safe_output::write_at(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
@@ -130,6 +171,7 @@ void safe_output::commit() {
   if (stream_ == nullptr) throw file_error(file_problem::write_failed, name_, EBADF);
   int error = std::ferror(stream_) != 0 || std::fflush(stream_) != 0 ? errno_or(EIO) : 0;
   if (error == 0 && seekable()) error = finish_temporary();
+  if (error == 0 && seekable() && temporary_.empty()) error = name_unnamed();
   if (!held_ && std::fclose(stream_) != 0 && error == 0) error = errno_or(EIO);
   stream_ = nullptr;
   if (error == 0 && seekable()) error = move_into_place(temporary_, target_, rule_);

@@ -1,10 +1,13 @@
 // The output of a run, which appears only when the run succeeds.
 //
 // A regular file (new, existing, or the file a symbolic link leads to: see
-// output_target.h) is written to a hidden temporary file beside it and
-// renamed over it at the end: a refused input, a failed write or an
-// interrupted run leave whatever was there before, and never a file that
-// looks complete but is not. The temporary file is open to nobody but its
+// output_target.h) is written to a temporary file beside it and renamed
+// over it at the end: a refused input, a failed write or an interrupted run
+// leave whatever was there before, and never a file that looks complete but
+// is not. Where the file system allows, the temporary file has no name
+// until the output is committed, so that nothing can leave it behind: not
+// a kill no handler sees, nor a directory that turned read-only meanwhile.
+// Elsewhere it is a hidden file, which an interrupt removes. The temporary file is open to nobody but its
 // owner while it is written; a replacement then takes the old file's owner,
 // group and permissions (without set-uid or set-gid) and reaches the disk
 // before the rename. Anything else that is not a directory (a device such
@@ -41,7 +44,7 @@ class safe_output {
   std::FILE* stream() const { return stream_; }
   // A temporary file, which can be read back and overwritten in place
   // before it is committed.
-  bool seekable() const { return !temporary_.empty(); }
+  bool seekable() const { return in_temporary_; }
 
   // Overwrites `count` bytes at `offset` of a seekable output and goes back
   // to its end. Throws file_error (write_failed).
@@ -67,6 +70,9 @@ class safe_output {
  private:
   void open_directly();
   void create_temporary(mode_t mode);
+  bool create_unnamed(mode_t mode);
+  void create_named(mode_t mode);
+  int name_unnamed();
   std::unique_ptr<pending_removal> guard_for(const std::string& temporary) const;
   int finish_temporary();
   void remove_temporary() noexcept;
@@ -76,7 +82,8 @@ class safe_output {
   std::string target_;                   // the file written or replaced
   std::optional<struct stat> existing_;  // what was there before
   existing_file rule_ = existing_file::replace;
-  std::string temporary_;                // empty when writing directly
+  bool in_temporary_ = false;            // not written directly
+  std::string temporary_;                // the temporary's name, while it has one
   std::unique_ptr<pending_removal> guard_;
   std::FILE* stream_ = nullptr;
   bool held_ = false;                    // a stream that is not ours to close

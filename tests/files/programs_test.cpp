@@ -72,15 +72,28 @@ struct stat status_of(const fs::path& path) {
 
 mode_t mode_of(const fs::path& path) { return status_of(path).st_mode & 07777; }
 
-// The entry of `folder` that is not among `before`, once there is one;
-// empty after 10 s.
-std::string wait_for_new_entry(const fs::path& folder, const std::set<std::string>& before) {
+// The file that program `pid` has open in `folder` other than those of
+// `known`, as its entry in /proc (which stat follows to the file, named or
+// not), once there is one; empty after 10 s.
+std::string wait_for_open_output(pid_t pid, const fs::path& folder, const std::set<std::string>& known) {
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  const fs::path place = fs::canonical(folder);
   for (int i = 0; i < 1000; ++i) {
-    for (const std::string& name : files_in(folder))
-      if (before.count(name) == 0) return name;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(descriptors, error)) {
+      const fs::path file = fs::read_symlink(entry.path(), error);
+      if (!error && file.parent_path() == place && known.count(file.filename().string()) == 0)
+        return entry.path().string();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return "";
+}
+
+mode_t mode_through(const std::string& open_file) {
+  struct stat info {};
+  EXPECT_EQ(stat(open_file.c_str(), &info), 0) << open_file;
+  return info.st_mode & 07777;
 }
 
 class BothPrograms : public ::testing::TestWithParam<program_kind> {
@@ -218,28 +231,37 @@ TEST_P(BothPrograms, ALinkPlantedInASharedStickyFolderIsNotFollowed) {
 }
 
 // A FIFO as input holds the decoder inside its loop for as long as the test
-// wants: the temporary file exists, open to nobody but its owner although
-// the file it replaces may be read by others, and a signal then ends the
-// run by the same signal, leaving the old file as it was.
+// wants: the temporary file is open, to nobody but its owner although the
+// file it replaces may be read by others, and a signal then ends the run by
+// the same signal, leaving the old file as it was. Where the file system
+// makes files without a name, the unfinished one never appears in the
+// directory, and not even a kill, which no handler sees, leaves it there.
 TEST_P(BothPrograms, ASignalRemovesTheTemporaryFileAndEndsTheRunByTheSameSignal) {
   std::signal(SIGPIPE, SIG_IGN);  // a program that died early must fail the test, not end it
   write_file(dir / "out.wav", bytes(33, 0x44));
   ASSERT_EQ(chmod((dir / "out.wav").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo((dir / "cut.zk7").c_str(), 0600), 0);
   const std::set<std::string> before = files_in(dir.path());
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  const bool unnamed = holds_unnamed_files(dir.path());
+  std::vector<int> signals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  if (unnamed) signals.push_back(SIGKILL);
+  for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     const pid_t pid = start_program(program(), GetParam().decoding("cut.zk7", "out.wav"), dir.path(), -1, -1, -1);
     const int feed = open((dir / "cut.zk7").c_str(), O_WRONLY);
     ASSERT_GE(feed, 0);
     ASSERT_TRUE(write_all(feed, bytes(zk7.begin(), zk7.begin() + static_cast<std::ptrdiff_t>(zk7.size() / 2))));
-    const std::string temporary = wait_for_new_entry(dir.path(), before);
-    const mode_t mode_while_written = temporary.empty() ? 0777 : mode_of(dir / temporary);
+    const std::string temporary = wait_for_open_output(pid, dir.path(), before);
+    const mode_t mode_while_written = temporary.empty() ? 0777 : mode_through(temporary);
+    const std::set<std::string> while_written = files_in(dir.path());
     kill(pid, signal_number);
     const int status = wait_for(pid);
     close(feed);
-    ASSERT_FALSE(temporary.empty()) << "no temporary file appeared";
+    ASSERT_FALSE(temporary.empty()) << "no temporary file was opened";
     EXPECT_EQ(mode_while_written & 077, 0u) << std::oct << mode_while_written;
+    if (unnamed) {
+      EXPECT_EQ(while_written, before);
+    }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
     EXPECT_EQ(files_in(dir.path()), before);
     EXPECT_EQ(read_file(dir / "out.wav"), bytes(33, 0x44));

@@ -35,12 +35,10 @@ mode_t mode_of(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-// The one entry of `folder` that is not among `before`.
-fs::path new_entry(const fs::path& folder, const std::set<std::string>& before) {
-  for (const std::string& name : files_in(folder))
-    if (before.count(name) == 0) return folder / name;
-  ADD_FAILURE() << "no new file in " << folder;
-  return folder;
+mode_t mode_of_open(std::FILE* stream) {
+  struct stat info {};
+  EXPECT_EQ(fstat(fileno(stream), &info), 0);
+  return info.st_mode & 07777;
 }
 
 // The test process's umask, for one scope.
@@ -91,7 +89,11 @@ TEST(SafeOutputLayer, TheTemporaryIsOpenToNobodyElseBeforeAByteIsWritten) {
     const std::set<std::string> before = files_in(dir.path());
     umask_for_scope mask(c.mask);
     safe_output out(target, existing_file::replace);
-    EXPECT_EQ(mode_of(new_entry(dir.path(), before)), c.while_written);
+    EXPECT_EQ(mode_of_open(out.stream()), c.while_written);
+    // Without a name, nothing can leave the unfinished file behind.
+    if (testing::holds_unnamed_files(dir.path())) {
+      EXPECT_EQ(files_in(dir.path()), before);
+    }
     write_and_commit(out);
     EXPECT_EQ(mode_of(target), c.after);
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);  // readable whoever runs the test

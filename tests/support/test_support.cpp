@@ -29,6 +29,18 @@ std::set<std::string> files_in(const std::filesystem::path& folder) {
   return names;
 }
 
+bool holds_unnamed_files(const std::filesystem::path& folder) {
+#if defined(O_TMPFILE)
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+#else
+  static_cast<void>(folder);
+  return false;
+#endif
+}
+
 temp_dir::temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zovik-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -17,6 +17,9 @@ bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const bytes& content);
 // The names of everything in `folder`, hidden files included.
 std::set<std::string> files_in(const std::filesystem::path& folder);
+// Whether `folder`'s file system makes files without a name, which an
+// output is then written to until it is committed.
+bool holds_unnamed_files(const std::filesystem::path& folder);
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
