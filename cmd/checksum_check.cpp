@@ -106,19 +106,19 @@ std::string listed_file_problem(const listed_file& file) {
   return joined({size_change, digest_change, stream.problem()});
 }
 
-void check_record(const std::string& record, const settings& how, reporter& report, std::vector<file_result>& results) {
+bool check_record(const std::string& record, const settings& how, reporter& report, std::vector<file_result>& results) {
   std::ifstream opened;
   if (record != "-") {
     opened.open(record, std::ios::binary);
     if (!opened) {
       report.error(record, std::string("cannot open: ") + std::strerror(errno));
-      results.push_back(result_of(file_status::failed));
-      return;
+      return false;
     }
   }
   std::istream& lines = record == "-" ? std::cin : opened;
   const std::string shown = display_name(record);
   std::size_t entries = 0;
+  bool well_formed = true;
   read_checksum_record(
       lines,
       [&](const checksum_entry& entry) {
@@ -127,15 +127,17 @@ void check_record(const std::string& record, const settings& how, reporter& repo
       },
       [&](std::size_t line) {
         report.error(shown, "line " + std::to_string(line) + ": not a SHA-256 checksum line");
-        results.push_back(result_of(file_status::failed));
+        well_formed = false;
       });
   if (lines.bad()) {
     report.error(shown, "read failed");
-    results.push_back(result_of(file_status::failed));
-  } else if (entries == 0) {
-    report.error(shown, "lists no checksums");
-    results.push_back(result_of(file_status::failed));
+    return false;
   }
+  if (entries == 0) {
+    report.error(shown, "lists no checksums");
+    return false;
+  }
+  return well_formed;
 }
 
 }  // namespace zovik::command

@@ -5,6 +5,8 @@
 // gives them, from the current directory, as `sha256sum -c` takes them.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,10 @@ struct listed_file {
 std::string listed_file_problem(const listed_file& file);
 
 // Checks every file `record` lists ("-": standard input), printing
-// "NAME: ok" for each good one unless quiet, and adds one result for each,
-// and a failed one for each line of the record that is not a checksum (or
-// for a record that cannot be read or lists nothing).
-void check_record(const std::string& record, const settings& how, reporter& report, std::vector<file_result>& results);
+// "NAME: ok" for each good one unless quiet, and adds one result for each.
+// Returns whether the record itself was whole: readable, listing at least
+// one file, and every line a checksum, a comment or empty (each other line
+// is reported).
+bool check_record(const std::string& record, const settings& how, reporter& report, std::vector<file_result>& results);
 
 }  // namespace zovik::command

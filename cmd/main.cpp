@@ -132,12 +132,12 @@ int inspect_all(const settings& how) {
     const bool good = how.what == action::info ? show_info(file.name, report) : test_file(file.name, how, report);
     results.push_back(result_of(good ? file_status::converted : file_status::failed));
   }
-  if (how.checksums) check_record(*how.checksums, how, report, results);
+  const bool record_whole = !how.checksums || check_record(*how.checksums, how, report, results);
   if (how.what == action::test)
     if (const auto summary = run_summary(results, "ok", how.quiet)) report.note(*summary);
   const bool all_good = std::none_of(results.begin(), results.end(),
                                      [](const file_result& result) { return result.status == file_status::failed; });
-  return all_good && gathered->complete ? 0 : 1;
+  return all_good && record_whole && gathered->complete ? 0 : 1;
 }
 
 }  // namespace
