@@ -94,10 +94,11 @@ int convert_all(const settings& how) {
     return 1;
   }
   if (!check_plan(how, inputs, outputs)) return usage_error;
-  const std::unique_ptr<batch_records> records = batch_records::open(how, report);
-  if (!records) return 1;
+  // The directories first: a record may be meant to go in one of them.
   const std::vector<std::string> unreachable =
       how.directory ? make_output_directories(outputs, *how.directory, report) : std::vector<std::string>(outputs.size());
+  const std::unique_ptr<batch_records> records = batch_records::open(how, report);
+  if (!records) return 1;
   std::vector<file_result> results(inputs.size());
   const auto convert = [&](std::size_t i, full_disk on_full) {
     const job_outcome outcome = run_batch_file(how, inputs[i], outputs[i], unreachable[i], report, on_full, results[i]);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <nlohmann/json.hpp>
@@ -145,6 +146,26 @@ TEST_F(command_test, TheReportHasOneJsonLinePerFile) {
   EXPECT_EQ(decoded[0]["samples"], 3000);
   EXPECT_EQ(decoded[0]["bytes"], 44 + 3000);
   EXPECT_EQ(decoded[0]["warning"], "ends early: 0 of 12 blocks, 0.375 s of silence added");
+}
+
+// Jobs on several threads add to both records at once: each entry and line
+// stays whole and each file has one.
+TEST_F(command_test, ParallelJobsRecordEachFileOnceAndWhole) {
+  std::vector<std::string> args = {"encode", "-q", "-j", "4", "--checksums", "SUMS", "--report", "r.jsonl"};
+  for (int i = 0; i < 12; ++i) {
+    put("p" + std::to_string(i) + ".wav", tone(2000 + 300 * static_cast<std::size_t>(i)));
+    args.push_back("p" + std::to_string(i) + ".wav");
+  }
+  ASSERT_EQ(zovik(args).status, 0);
+  std::set<std::string> reported;
+  for (const nlohmann::ordered_json& line : report_lines(get("r.jsonl"))) {
+    EXPECT_EQ(line["status"], "encoded");
+    reported.insert(line["input"].get<std::string>());
+  }
+  EXPECT_EQ(reported.size(), 12u);
+  const run_result sums = shell("sha256sum -c SUMS");
+  EXPECT_EQ(sums.status, 0) << sums.err;
+  EXPECT_EQ(std::count(sums.out.begin(), sums.out.end(), '\n'), 12);
 }
 
 // Waits, a minute at most, until `done` says yes.
