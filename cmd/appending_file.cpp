@@ -40,7 +40,8 @@ void appending_file::append(const std::string& text) {
   while (done < text.size()) {
     const ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) fail_with_errno("write failed", wrote < 0 ? errno : EIO, is_standard_output() ? "standard output" : name_);
+    if (wrote <= 0)
+      fail_with_errno("write failed", wrote < 0 ? errno : EIO, is_standard_output() ? "standard output" : name_);
     done += static_cast<std::size_t>(wrote);
   }
 }

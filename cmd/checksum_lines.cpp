@@ -81,7 +81,8 @@ std::optional<checksum_entry> parse_checksum(std::string_view line) {
 
 // The size a note "# 8123 bytes" gives, or nothing for any other comment.
 std::optional<std::uint64_t> size_note(std::string_view line) {
-  if (line.substr(0, size_note_start.size()) != size_note_start || line.size() < size_note_start.size() + size_note_end.size() ||
+  if (line.substr(0, size_note_start.size()) != size_note_start ||
+      line.size() < size_note_start.size() + size_note_end.size() ||
       line.substr(line.size() - size_note_end.size()) != size_note_end)
     return std::nullopt;
   const std::string_view digits =

@@ -29,7 +29,8 @@ std::string lower_case(std::string text) {
 bool taken_by_walk(const std::string& name, const std::vector<std::string>& extensions) {
   const std::string lower = lower_case(name);
   return std::any_of(extensions.begin(), extensions.end(), [&](const std::string& extension) {
-    return lower.size() > extension.size() && lower.compare(lower.size() - extension.size(), extension.size(), extension) == 0;
+    return lower.size() > extension.size() &&
+           lower.compare(lower.size() - extension.size(), extension.size(), extension) == 0;
   });
 }
 
@@ -74,8 +75,8 @@ class tree_walk {
 
 std::vector<std::string> walked_extensions(action what) {
   if (what != action::encode) return {".zk7"};
-  return {".wav",  ".wave", ".bwf", ".rf64", ".w64", ".flac", ".aif", ".aiff", ".aifc",
-          ".ogg",  ".oga",  ".opus", ".au",  ".snd", ".caf",  ".voc", ".mp3"};
+  return {".wav", ".wave", ".bwf",  ".rf64", ".w64", ".flac", ".aif", ".aiff", ".aifc",
+          ".ogg", ".oga",  ".opus", ".au",   ".snd", ".caf",  ".voc", ".mp3"};
 }
 
 std::vector<std::string> read_file_list(const std::string& list, bool null_separated) {

@@ -95,8 +95,8 @@ int convert_all(const settings& how) {
   }
   if (!check_plan(how, inputs, outputs)) return usage_error;
   // The directories first: a record may be meant to go in one of them.
-  const std::vector<std::string> unreachable =
-      how.directory ? make_output_directories(outputs, *how.directory, report) : std::vector<std::string>(outputs.size());
+  const std::vector<std::string> unreachable = how.directory ? make_output_directories(outputs, *how.directory, report)
+                                                             : std::vector<std::string>(outputs.size());
   const std::unique_ptr<batch_records> records = batch_records::open(how, report);
   if (!records) return 1;
   std::vector<file_result> results(inputs.size());

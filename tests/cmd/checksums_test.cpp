@@ -58,8 +58,7 @@ TEST_F(checksums_test, EachOutputGetsTheLineSha256sumWritesForIt) {
 
   // Decoding records its WAVE files the same way.
   ASSERT_EQ(zovik({"decode", "-q", "--checksums", "WAVES", "-d", "wav", "plain.zk7", "new\nline.zk7"}).status, 0);
-  EXPECT_EQ(text("WAVES"),
-            expected_entry("wav/plain.wav") + expected_entry("wav/new\nline.wav"));
+  EXPECT_EQ(text("WAVES"), expected_entry("wav/plain.wav") + expected_entry("wav/new\nline.wav"));
   EXPECT_EQ(zovik({"test", "-q", "--checksums", "WAVES"}).status, 0);
 }
 
@@ -110,7 +109,8 @@ TEST_F(checksums_test, TestNamesEachListedFileThatIsMissingChangedOrCut) {
   // sha256sum finds the same four.
   const run_result sums = shell("sha256sum -c SUMS 2>/dev/null");
   EXPECT_EQ(sums.status, 1);
-  EXPECT_EQ(sums.out, "good.zk7: OK\ngone.zk7: FAILED open or read\ngrown.zk7: FAILED\nflipped.zk7: FAILED\ncut.zk7: FAILED\n");
+  EXPECT_EQ(sums.out,
+            "good.zk7: OK\ngone.zk7: FAILED open or read\ngrown.zk7: FAILED\nflipped.zk7: FAILED\ncut.zk7: FAILED\n");
 }
 
 // Every single-bit flip and every cut of a real recording's stream changes
@@ -160,8 +160,8 @@ TEST_F(checksums_test, EveryOneOfTwoThousandDamagedCopiesIsCaught) {
 
 TEST_F(checksums_test, ARecordThatIsNotOneIsRefusedLineByLine) {
   const std::string digest(64, 'a');
-  const std::string text = "# a comment\n" + digest + "  missing.zk7\n" + digest.substr(1) + "  short.zk7\n" +
-                           "\\" + digest + "  bad\\tescape\n" + digest + "\tone.zk7\n";
+  const std::string text = "# a comment\n" + digest + "  missing.zk7\n" + digest.substr(1) + "  short.zk7\n" + "\\" +
+                           digest + "  bad\\tescape\n" + digest + "\tone.zk7\n";
   put("SUMS", bytes(text.begin(), text.end()));
   const run_result run = zovik({"test", "-q", "--checksums", "SUMS"});
   EXPECT_EQ(run.status, 1);

@@ -79,9 +79,10 @@ TEST_F(command_test, AWalkedTreeIsKeptUnderTheOutputDirectoryMadeForIt) {
   put("rec/day2/old.zk7", zovik402_encode(tone(1000), 256));
   const run_result run = zovik({"encode", "-q", "-r", "-d", "new/out", "rec"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::pair<const char*, std::size_t> made[] = {
-      {"new/out/top.zk7", 2000}, {"new/out/day1/LOUD.zk7", 3000}, {"new/out/day1/take.flac.zk7", 3500},
-      {"new/out/day2/deeper/late.zk7", 4000}};
+  const std::pair<const char*, std::size_t> made[] = {{"new/out/top.zk7", 2000},
+                                                      {"new/out/day1/LOUD.zk7", 3000},
+                                                      {"new/out/day1/take.flac.zk7", 3500},
+                                                      {"new/out/day2/deeper/late.zk7", 4000}};
   for (const auto& [name, frames] : made) EXPECT_EQ(get(name), zovik402_encode(tone(frames), 256)) << name;
   EXPECT_EQ(files_in(dir() / "new/out"), (std::set<std::string>{"top.zk7", "day1", "day2"}));
   EXPECT_EQ(files_in(dir() / "new/out/day2"), std::set<std::string>{"deeper"});
@@ -117,7 +118,7 @@ TEST_F(command_test, TheReportHasOneJsonLinePerFile) {
   EXPECT_EQ(run.status, 1);
   const std::vector<nlohmann::ordered_json> lines = report_lines(get("r.jsonl"));
   ASSERT_EQ(lines.size(), 3u);
-  const std::vector<std::string> keys = {"input", "output", "status", "samples", "duration",
+  const std::vector<std::string> keys = {"input", "output",  "status",  "samples", "duration",
                                          "bytes", "seconds", "warning", "error"};
   for (const nlohmann::ordered_json& line : lines) {
     std::vector<std::string> found;
@@ -133,7 +134,8 @@ TEST_F(command_test, TheReportHasOneJsonLinePerFile) {
   EXPECT_TRUE(lines[0]["warning"].is_null());
   EXPECT_EQ(lines[1]["status"], "failed");
   EXPECT_TRUE(lines[1]["samples"].is_null());
-  EXPECT_EQ(lines[1]["error"], run.err.substr(run.err.find(": ", 7) + 2, run.err.find('\n') - run.err.find(": ", 7) - 2));
+  EXPECT_EQ(lines[1]["error"],
+            run.err.substr(run.err.find(": ", 7) + 2, run.err.find('\n') - run.err.find(": ", 7) - 2));
   EXPECT_EQ(lines[2]["status"], "skipped");
   EXPECT_TRUE(lines[2]["bytes"].is_null());
   // A stream that ends early is decoded with its warning.
@@ -195,9 +197,10 @@ TEST_F(command_test, AnInterruptedRunLeavesWholeReportLinesAndNoTemporaryFiles) 
     SCOPED_TRACE(signal);
     for (const char* name : {"a", "b", "c"}) put(std::string(name) + ".wav", tone(20000));
     ASSERT_EQ(mkfifo((dir() / "slow.wav").c_str(), 0600), 0);
-    const pid_t pid = start_program(program_path("zovik"),
-                                    {"encode", "-q", "-j", "1", "--report", "r.jsonl", "a.wav", "b.wav", "c.wav", "slow.wav"},
-                                    dir().path(), -1, -1, -1);
+    const pid_t pid =
+        start_program(program_path("zovik"),
+                      {"encode", "-q", "-j", "1", "--report", "r.jsonl", "a.wav", "b.wav", "c.wav", "slow.wav"},
+                      dir().path(), -1, -1, -1);
     int feeder = -1;
     // Open without waiting, which fails until the command reads the FIFO.
     EXPECT_TRUE(wait_until([&] { return (feeder = open((dir() / "slow.wav").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
@@ -213,9 +216,10 @@ TEST_F(command_test, AnInterruptedRunLeavesWholeReportLinesAndNoTemporaryFiles) 
       EXPECT_EQ(line["status"], "encoded");
       EXPECT_EQ(line["bytes"], get(line["output"].get<std::string>()).size());
     }
-    EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "b.wav", "c.wav", "a.zk7", "b.zk7", "c.zk7",
-                                                              "slow.wav", "r.jsonl"}));
-    for (const char* name : {"a", "b", "c"}) EXPECT_EQ(get(std::string(name) + ".zk7"), zovik402_encode(tone(20000), 256));
+    EXPECT_EQ(files_in(dir().path()),
+              (std::set<std::string>{"a.wav", "b.wav", "c.wav", "a.zk7", "b.zk7", "c.zk7", "slow.wav", "r.jsonl"}));
+    for (const char* name : {"a", "b", "c"})
+      EXPECT_EQ(get(std::string(name) + ".zk7"), zovik402_encode(tone(20000), 256));
     for (const char* name : {"a.zk7", "b.zk7", "c.zk7", "r.jsonl", "slow.wav"}) std::filesystem::remove(dir() / name);
   }
 }
