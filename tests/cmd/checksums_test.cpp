@@ -57,7 +57,7 @@ TEST_F(checksums_test, EachOutputGetsTheLineSha256sumWritesForIt) {
   EXPECT_EQ(checked.err, "");
 
   // Decoding records its WAVE files the same way.
-  ASSERT_EQ(zovik({"decode", "-q", "--checksums", "WAVES", "-d", "wav", "plain.zk7", "new\nline.zk7"}).status, 0);
+  ASSERT_EQ(zovik({"decode", "-q", "-j", "1", "--checksums", "WAVES", "-d", "wav", "plain.zk7", "new\nline.zk7"}).status, 0);
   EXPECT_EQ(text("WAVES"), expected_entry("wav/plain.wav") + expected_entry("wav/new\nline.wav"));
   EXPECT_EQ(zovik({"test", "-q", "--checksums", "WAVES"}).status, 0);
 }
