@@ -29,8 +29,9 @@ if(NOT ZOVIK_PROGRAMS)
   endforeach()
 endif()
 
-# The zovik command: CLI11, libsndfile and libsoxr, looked for here only when
-# the choice is left to the build; cmd/ finds them for its own use.
+# The zovik command: CLI11, libsndfile, libsoxr, nettle and nlohmann/json,
+# looked for here only when the choice is left to the build; cmd/ finds them
+# for its own use.
 function(zovik_choose_command)
   set(zovik_build_command OFF PARENT_SCOPE)
   string(TOUPPER "${ZOVIK_COMMAND}" choice)
@@ -53,7 +54,7 @@ function(zovik_choose_command)
   endif()
   set(missing)
   find_package(PkgConfig QUIET)
-  foreach(module sndfile soxr)
+  foreach(module sndfile soxr nettle)
     if(PKG_CONFIG_FOUND)
       pkg_check_modules(ZOVIK_FIND_${module} QUIET ${module})
     endif()
@@ -65,6 +66,10 @@ function(zovik_choose_command)
   if(NOT ZOVIK_CLI11_HEADER)
     list(APPEND missing CLI11)
   endif()
+  find_path(ZOVIK_JSON_HEADER nlohmann/json.hpp)
+  if(NOT ZOVIK_JSON_HEADER)
+    list(APPEND missing nlohmann-json)
+  endif()
   if(missing)
     list(JOIN missing ", " missing)
     set(how "")
@@ -72,7 +77,8 @@ function(zovik_choose_command)
       set(how ", no pkg-config")
     endif()
     message(STATUS "zovik command: left out, not found: ${missing}${how} "
-      "(on Debian: apt-get install pkg-config libcli11-dev libsndfile1-dev libsoxr-dev, then configure again)")
+      "(on Debian: apt-get install pkg-config libcli11-dev libsndfile1-dev libsoxr-dev nettle-dev nlohmann-json3-dev, "
+      "then configure again)")
     return()
   endif()
   set(zovik_build_command ON PARENT_SCOPE)

@@ -1,6 +1,7 @@
 #include "cmd/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <thread>
 
 #include "lib/zovik.h"
@@ -53,7 +54,47 @@ void add_output_options(CLI::App& app, settings& chosen) {
 }
 
 void add_files(CLI::App& app, settings& chosen, const char* what) {
-  app.add_option("FILE", chosen.files, what)->required()->type_name("");
+  app.add_option("FILE", chosen.files, what)->type_name("");
+}
+
+// Where the inputs come from besides the command line.
+void add_input_list_options(CLI::App& app, settings& chosen) {
+  CLI::Option* list = app.add_option("--files-from", chosen.files_from,
+                                     "also take the files named in LIST, one per line (- for standard input)")
+                          ->type_name("LIST");
+  app.add_flag("-0,--null", chosen.null_separated, "the names in LIST end with a NUL byte, not a newline")
+      ->needs(list);
+  app.add_flag("-r,--recursive", chosen.recursive,
+               "walk each directory given, taking the files of the formats read (.zk7 files for decode and test); "
+               "with -d, the tree below it is kept");
+}
+
+// What an unattended batch needs: re-runs that convert only what is
+// missing, and records of what was done.
+void add_batch_options(CLI::App& app, settings& chosen) {
+  app.add_flag("--skip-existing", chosen.skip_existing, "leave out files whose output exists (counted as skipped)");
+  app.add_option("--report", chosen.report,
+                 "add one JSON line per file to FILE as each finishes (input, output, status, samples, duration, "
+                 "bytes, seconds, warning, error)")
+      ->type_name("FILE");
+  app.add_option("--checksums", chosen.checksums,
+                 "add the size and SHA-256 of each output to FILE, which sha256sum -c reads")
+      ->type_name("FILE");
+  add_input_list_options(app, chosen);
+}
+
+// Inputs named on the command line, in a list, or (for test) by a
+// checksum record, and no two options that contradict each other; the
+// usage errors in CLI11's words.
+bool batch_choices_agree(const settings& chosen) {
+  const auto refuse = [](const char* text) {
+    std::fprintf(stderr, "%s\nRun with --help for more information.\n", text);
+    return false;
+  };
+  if (chosen.files.empty() && !chosen.files_from && !(chosen.what == action::test && chosen.checksums))
+    return refuse("FILE is required");
+  if (chosen.skip_existing && chosen.overwrite) return refuse("--skip-existing excludes --force");
+  return true;
 }
 
 }  // namespace
@@ -86,10 +127,13 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
       ->check(decimal)
       ->check(CLI::Range(std::uint32_t{1}, highest_rate));
   encode->add_flag("--normalize", chosen.normalize, "scale to full range first (reads the input twice)");
+  add_batch_options(*encode, chosen);
   add_files(*encode, chosen, "sound files: WAVE, FLAC, AIFF, Ogg and whatever else libsndfile reads");
 
   CLI::App* decode = app.add_subcommand("decode", "decompress each FILE.zk7 to FILE.wav (8-bit mono)");
   add_output_options(*decode, chosen);
+  decode->add_flag("--strict", chosen.strict, "fail a stream that ends early, leaving no output");
+  add_batch_options(*decode, chosen);
   add_files(*decode, chosen, ".zk7 files");
 
   CLI::App* info = app.add_subcommand("info", "show the rate, length, window size and bit rate of .zk7 files");
@@ -97,6 +141,11 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
 
   CLI::App* test = app.add_subcommand("test", "check that .zk7 files are complete");
   test->add_flag("-q,--quiet", chosen.quiet, "print nothing for complete files");
+  test->add_option("--checksums", chosen.checksums,
+                   "also check every file FILE lists (as sha256sum writes it): missing, changed in size or digest, "
+                   "or a cut stream")
+      ->type_name("FILE");
+  add_input_list_options(*test, chosen);
   add_files(*test, chosen, ".zk7 files");
 
   try {
@@ -111,6 +160,10 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   if (decode->parsed()) chosen.what = action::decode;
   if (info->parsed()) chosen.what = action::info;
   if (test->parsed()) chosen.what = action::test;
+  if (!batch_choices_agree(chosen)) {
+    *status = usage_error;
+    return std::nullopt;
+  }
   return chosen;
 }
 

@@ -1,31 +1,44 @@
 // Decoding one file into an 8-bit mono WAVE file with the canonical 44-byte
-// header, as the two programs write it.
+// header, as the two programs write it. A stream that ends before its
+// declared length is decoded as far as it goes and padded with silence, as
+// the two programs do, but not silently: it is named with what it lacks,
+// and with --strict it fails.
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "cmd/byte_tally.h"
 #include "cmd/conversion_error.h"
 #include "cmd/input_stream.h"
 #include "cmd/jobs.h"
+#include "cmd/stream_ending.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
 
 namespace {
 
+// Every byte of the output passes here, the WAVE header first.
 struct wave_sink {
+  bool write(const void* bytes, std::size_t count) {
+    if (std::fwrite(bytes, 1, count, file) != count) {
+      error = errno != 0 ? errno : EIO;
+      return false;
+    }
+    tally.add(bytes, count);
+    return true;
+  }
+
   std::FILE* file;
+  byte_tally& tally;
   int error = 0;
-  std::uint64_t written = 0;
+  std::uint64_t samples = 0;
 };
 
 extern "C" int write_samples(void* user, const unsigned char* bytes, size_t count) {
   auto& sink = *static_cast<wave_sink*>(user);
-  if (std::fwrite(bytes, 1, count, sink.file) != count) {
-    sink.error = errno != 0 ? errno : EIO;
-    return 1;
-  }
-  sink.written += count;
+  if (!sink.write(bytes, count)) return 1;
+  sink.samples += count;
   return 0;
 }
 
@@ -45,7 +58,21 @@ class decoder_handle {
   zovik_decoder* decoder_;
 };
 
-void decode(const std::string& input, const std::string& output, const settings& how, reporter& report) {
+// After a successful finish: nothing when the stream held every sample it
+// declares; otherwise what it lacks, which --strict makes a failure.
+std::string ending_problem(const zovik_decoder* decoder, const zovik_info& info, bool strict) {
+  std::uint64_t decoded = 0;
+  std::uint64_t blocks = 0;
+  const int status = zovik_decoder_result(decoder, &decoded, &blocks);
+  if (status < 0) throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));
+  if (status == ZOVIK_OK) return {};
+  const std::string lacking = "ends early: " + blocks_held_text(blocks, info);
+  if (strict) throw conversion_error(lacking);
+  return lacking + ", " + silence_added_text(decoded, info);
+}
+
+void decode(const std::string& input, const std::string& output, const settings& how, reporter& report,
+            file_result& result) {
   input_stream in(input);
   std::vector<std::uint8_t> chunk(1 << 16);
   const std::size_t got = in.read(chunk.data(), ZOVIK_HEADER_SIZE);
@@ -58,8 +85,9 @@ void decode(const std::string& input, const std::string& output, const settings&
   unsigned char header[ZOVIK_WAVE_HEADER_SIZE];
   if (const int status = zovik_wave_header(info.sample_rate, info.samples, header); status != ZOVIK_OK)
     throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));
-  if (std::fwrite(header, 1, sizeof header, out.stream()) != sizeof header) fail_with_errno("write failed", errno, output);
-  wave_sink sink{out.stream()};
+  byte_tally tally(how.checksums.has_value());
+  wave_sink sink{out.stream(), tally};
+  if (!sink.write(header, sizeof header)) fail_with_errno("write failed", sink.error, output);
   decoder_handle decoder(sink);
   const int line = report.start_line(display_name(input), info.samples, info.sample_rate);
   const auto check = [&](int status) {
@@ -71,22 +99,28 @@ void decode(const std::string& input, const std::string& output, const settings&
     check(zovik_decoder_feed(decoder.get(), chunk.data(), got));
     for (std::size_t more; (more = in.read(chunk.data(), chunk.size())) > 0;) {
       check(zovik_decoder_feed(decoder.get(), chunk.data(), more));
-      report.update_line(line, sink.written);
+      report.update_line(line, sink.samples);
     }
     check(zovik_decoder_finish(decoder.get()));
+    result.warning = ending_problem(decoder.get(), info, how.strict);
     out.commit();
   } catch (...) {
-    report.finish_line(line, sink.written, false);
+    report.finish_line(line, sink.samples, false);
     throw;
   }
-  report.finish_line(line, sink.written, true);
+  if (!result.warning.empty()) report.warning(display_name(input), result.warning);
+  report.finish_line(line, sink.samples, true);
+  result.samples = info.samples;
+  result.rate = info.sample_rate;
+  result.bytes = tally.bytes();
+  result.digest = tally.digest_hex();
 }
 
 }  // namespace
 
 job_outcome decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
-                        full_disk on_full) noexcept {
-  return run_reported(input, report, [&] { decode(input, output, how, report); }, on_full);
+                        full_disk on_full, file_result& result) noexcept {
+  return run_reported(input, report, [&] { decode(input, output, how, report, result); }, on_full, &result.error);
 }
 
 }  // namespace zovik::command

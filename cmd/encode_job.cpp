@@ -51,10 +51,14 @@ class encoder_handle {
   void feed(const std::vector<std::uint8_t>& samples) {
     output_.check(zovik_encoder_feed(encoder_, samples.data(), samples.size()));
   }
-  void finish() {
+  // What the stream's final header declares.
+  zovik_info finish() {
     unsigned char header[ZOVIK_HEADER_SIZE];
     output_.check(zovik_encoder_finish(encoder_, header));
     output_.finish(header);
+    zovik_info declared{};
+    zovik_read_info(header, sizeof header, &declared);
+    return declared;
   }
 
  private:
@@ -171,7 +175,8 @@ std::uint32_t expected_samples(const audio_format& format, bool resampling) {
   return static_cast<std::uint32_t>(*format.frames);
 }
 
-void encode(const std::string& input, const std::string& output, const settings& how, reporter& report) {
+void encode(const std::string& input, const std::string& output, const settings& how, reporter& report,
+            file_result& result) {
   std::unique_ptr<audio_input> source = open_audio_input(input);
   const audio_format& format = source->format();
   check_rates(format, how);
@@ -179,7 +184,8 @@ void encode(const std::string& input, const std::string& output, const settings&
   const double gain = how.normalize ? normalizing_gain(*source) : 1.0;
   if (output != "-") check_not_same_file(input, output);
 
-  encoded_output out(output, how.overwrite);
+  byte_tally tally(how.checksums.has_value());
+  encoded_output out(output, how.overwrite, tally);
   encoder_handle encoder(rate, how, expected_samples(format, rate != format.sample_rate), out);
   sample_path path(format, gain, rate, [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });
   const std::size_t frames = frames_per_piece(format);
@@ -193,19 +199,23 @@ void encode(const std::string& input, const std::string& output, const settings&
       report.update_line(line, frames_read);
     }
     path.drain();
-    encoder.finish();
+    const zovik_info declared = encoder.finish();
+    result.samples = declared.samples;
+    result.rate = declared.sample_rate;
   } catch (...) {
     report.finish_line(line, frames_read, false);
     throw;
   }
   report.finish_line(line, frames_read, true);
+  result.bytes = tally.bytes();
+  result.digest = tally.digest_hex();
 }
 
 }  // namespace
 
 job_outcome encode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
-                        full_disk on_full) noexcept {
-  return run_reported(input, report, [&] { encode(input, output, how, report); }, on_full);
+                        full_disk on_full, file_result& result) noexcept {
+  return run_reported(input, report, [&] { encode(input, output, how, report, result); }, on_full, &result.error);
 }
 
 }  // namespace zovik::command

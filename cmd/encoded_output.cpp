@@ -9,9 +9,9 @@
 
 namespace zovik::command {
 
-encoded_output::encoded_output(const std::string& name, bool overwrite)
-    : name_(name), out_(open_output(name, overwrite)), file_(out_.stream()) {
-  if (!out_.seekable()) {
+encoded_output::encoded_output(const std::string& name, bool overwrite, byte_tally& tally)
+    : name_(name), out_(open_output(name, overwrite)), file_(out_.stream()), tally_(tally) {
+  if (!out_.seekable() || tally.has_digest()) {
     spool_.reset(open_spool_file());
     file_ = spool_.get();
   }
@@ -19,7 +19,11 @@ encoded_output::encoded_output(const std::string& name, bool overwrite)
 
 int encoded_output::write(void* self, const unsigned char* bytes, size_t count) {
   auto& output = *static_cast<encoded_output*>(self);
-  if (std::fwrite(bytes, 1, count, output.file_) == count) return 0;
+  if (std::fwrite(bytes, 1, count, output.file_) == count) {
+    // Written over at the end, the header changes no size.
+    if (!output.spool_) output.tally_.add(bytes, count);
+    return 0;
+  }
   output.error_ = errno != 0 ? errno : EIO;
   return 1;
 }
@@ -43,8 +47,10 @@ void encoded_output::finish(const unsigned char header[ZOVIK_HEADER_SIZE]) {
       fseeko(from, 0, SEEK_SET) != 0)
     fail_spooling("write the temporary copy of the output", errno);
   std::vector<unsigned char> chunk(1 << 16);
-  for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), from)) > 0;)
+  for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), from)) > 0;) {
     if (std::fwrite(chunk.data(), 1, got, out_.stream()) != got) fail_with_errno("write failed", errno, name_);
+    tally_.add(chunk.data(), got);
+  }
   if (std::ferror(from)) fail_spooling("read the temporary copy of the output", errno);
   out_.commit();
 }

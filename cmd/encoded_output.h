@@ -1,13 +1,17 @@
 // Where an encoder's stream goes. A file is written in place and its header
 // is written over at the end, when the samples really read are known. A
 // pipe cannot take a header back, so the stream goes to an unnamed
-// temporary file first and is copied out once its header is final.
+// temporary file first and is copied out once its header is final. So does
+// a stream whose checksum is wanted: a sum begins with the header, which is
+// final only at the end, and the copy is the one pass that writes, and
+// sums, the output's bytes in their final order.
 #pragma once
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "cmd/byte_tally.h"
 #include "files/safe_output.h"
 #include "lib/zovik.h"
 
@@ -15,8 +19,9 @@ namespace zovik::command {
 
 class encoded_output {
  public:
-  // Throws conversion_error when the output cannot be written.
-  encoded_output(const std::string& name, bool overwrite);
+  // Throws conversion_error when the output cannot be written. `tally`
+  // counts (and sums, when it has a digest) the bytes of the output.
+  encoded_output(const std::string& name, bool overwrite, byte_tally& tally);
   encoded_output(const encoded_output&) = delete;
   encoded_output& operator=(const encoded_output&) = delete;
 
@@ -39,7 +44,8 @@ class encoded_output {
   files::safe_output out_;
   std::unique_ptr<std::FILE, closes_file> spool_;
   std::FILE* file_;  // where the encoder writes
-  int error_ = 0;    // the errno of a failed write
+  byte_tally& tally_;
+  int error_ = 0;  // the errno of a failed write
 };
 
 }  // namespace zovik::command

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "cmd/conversion_error.h"
 #include "cmd/jobs.h"
@@ -20,19 +21,20 @@ namespace {
 
 bool is_no_space(int error) { return error == ENOSPC || error == EDQUOT; }
 
-void report_current(const std::string& input, reporter& report) {
+// The file a failure is about and why.
+std::pair<std::string, std::string> current_failure(const std::string& input) {
   try {
     throw;
   } catch (const conversion_error& failure) {
-    report.error(failure.file().value_or(display_name(input)), failure.what());
+    return {failure.file().value_or(display_name(input)), failure.what()};
   } catch (const files::file_error& failure) {
-    report.error(failure.file(), reason_of(failure));
+    return {failure.file(), reason_of(failure)};
   } catch (const std::bad_alloc&) {
-    report.error(display_name(input), no_memory_reason);
+    return {display_name(input), no_memory_reason};
   } catch (const std::exception& failure) {
-    report.error(display_name(input), failure.what());
+    return {display_name(input), failure.what()};
   } catch (...) {
-    report.error(display_name(input), "failed for a reason nobody gave");
+    return {display_name(input), "failed for a reason nobody gave"};
   }
 }
 
@@ -50,10 +52,13 @@ int error_of_current() {
 
 }  // namespace
 
-job_outcome report_failure(const std::string& input, reporter& report, full_disk on_full) noexcept {
+job_outcome report_failure(const std::string& input, reporter& report, full_disk on_full,
+                           std::string* reason) noexcept {
   if (on_full == full_disk::try_again && is_no_space(error_of_current())) return job_outcome::no_space;
   try {
-    report_current(input, report);
+    const auto [file, why] = current_failure(input);
+    report.error(file, why);
+    if (reason) *reason = file == display_name(input) ? why : file + ": " + why;
   } catch (...) {
     // The message itself needed memory that was not there.
     report_no_memory();

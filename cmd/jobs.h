@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "cmd/file_result.h"
 #include "cmd/reporter.h"
 #include "cmd/settings.h"
 #include "files/safe_output.h"
@@ -23,10 +24,12 @@ enum class job_outcome {
 // and given back the space their temporary files held.
 enum class full_disk { report, try_again };
 
+// Each fills in `result` what it knows of the output and, when it fails,
+// the reason it reported; the status is the caller's to set.
 job_outcome encode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
-                        full_disk on_full) noexcept;
+                        full_disk on_full, file_result& result) noexcept;
 job_outcome decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
-                        full_disk on_full) noexcept;
+                        full_disk on_full, file_result& result) noexcept;
 // Prints the header's values and whether the stream is complete.
 bool show_info(const std::string& input, reporter& report) noexcept;
 // Checks the stream is complete; prints "FILE: ok" unless quiet.
@@ -38,18 +41,21 @@ std::string display_name(const std::string& name);
 // Reports the exception being handled under the file's name (or the name
 // the failure is about), unless it is a full disk to be tried again. A
 // failure of the output's file handling is told in the command's words.
-job_outcome report_failure(const std::string& input, reporter& report, full_disk on_full) noexcept;
+// The reason reported goes to `reason` too when given (with the name it is
+// about when that is not the input's).
+job_outcome report_failure(const std::string& input, reporter& report, full_disk on_full,
+                           std::string* reason = nullptr) noexcept;
 
 // Runs one file's `job`, reporting whatever it throws. The job is taken as
 // it is, not wrapped in anything that could itself fail to be built.
 template <typename Job>
 job_outcome run_reported(const std::string& input, reporter& report, Job&& job,
-                         full_disk on_full = full_disk::report) noexcept {
+                         full_disk on_full = full_disk::report, std::string* reason = nullptr) noexcept {
   try {
     job();
     return job_outcome::succeeded;
   } catch (...) {
-    return report_failure(input, report, on_full);
+    return report_failure(input, report, on_full, reason);
   }
 }
 

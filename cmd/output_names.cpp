@@ -1,5 +1,7 @@
 #include "cmd/output_names.h"
 
+#include "common/path_parts.h"
+
 namespace zovik::command {
 
 std::string replace_extension(const std::string& name, const std::string& extension) {
@@ -11,21 +13,25 @@ std::string replace_extension(const std::string& name, const std::string& extens
 }
 
 std::vector<std::string> output_names(const std::vector<std::string>& inputs, const output_naming& naming) {
+  std::vector<std::string> placed;
+  for (const std::string& input : inputs) placed.push_back(last_component(input));
+  return output_names(inputs, placed, naming);
+}
+
+std::vector<std::string> output_names(const std::vector<std::string>& inputs, const std::vector<std::string>& placed,
+                                      const output_naming& naming) {
   std::vector<std::string> names;
-  for (const std::string& input : inputs) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (naming.output) {
       names.push_back(*naming.output);
-    } else if (input == "-") {
+    } else if (inputs[i] == "-") {
       names.push_back("-");
+    } else if (naming.directory) {
+      const std::string& folder = *naming.directory;
+      const std::string name = replace_extension(placed[i], naming.extension);
+      names.push_back(folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name);
     } else {
-      std::string name = replace_extension(input, naming.extension);
-      if (naming.directory) {
-        const std::size_t slash = name.rfind('/');
-        const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-        const std::string& folder = *naming.directory;
-        name = folder.empty() || folder.back() == '/' ? folder + base : folder + "/" + base;
-      }
-      names.push_back(name);
+      names.push_back(replace_extension(inputs[i], naming.extension));
     }
   }
   return names;

@@ -21,5 +21,10 @@ std::string replace_extension(const std::string& name, const std::string& extens
 
 // The output for each input, in order.
 std::vector<std::string> output_names(const std::vector<std::string>& inputs, const output_naming& naming);
+// The same, with each input's name under -d given in `placed` (its path
+// below a directory walked with -r, which keeps the tree) instead of its
+// last component.
+std::vector<std::string> output_names(const std::vector<std::string>& inputs, const std::vector<std::string>& placed,
+                                      const output_naming& naming);
 
 }  // namespace zovik::command

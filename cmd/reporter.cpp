@@ -30,6 +30,12 @@ void reporter::error(const std::string& file, const std::string& reason) {
   redraw({"zovik: " + shown_name(file, on_terminal_) + ": " + shown_text(reason, on_terminal_)});
 }
 
+void reporter::note(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::fflush(stdout);
+  redraw({"zovik: " + shown_text(text, on_terminal_)});
+}
+
 int reporter::start_line(const std::string& file, std::optional<std::uint64_t> total, std::uint32_t rate) {
   std::lock_guard<std::mutex> lock(mutex_);
   const int id = next_id_++;

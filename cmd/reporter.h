@@ -23,6 +23,10 @@ class reporter {
 
   // "zovik: FILE: REASON".
   void error(const std::string& file, const std::string& reason);
+  // The same for what went wrong without failing the file.
+  void warning(const std::string& file, const std::string& reason) { error(file, reason); }
+  // "zovik: TEXT", for what is about no single file.
+  void note(const std::string& text);
 
   // A line for one file; `total` samples when known, `rate` samples per
   // second of sound. Returns its number for the calls below.

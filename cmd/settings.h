@@ -15,6 +15,14 @@ struct settings {
 
   action what = action::encode;
   std::vector<std::string> files;
+  // Unattended batches and their records.
+  std::optional<std::string> files_from;  // --files-from: a list of inputs, "-" for standard input
+  bool null_separated = false;            // -0: the list's names end in NUL, not newline
+  bool recursive = false;                 // -r: directories are walked
+  bool skip_existing = false;             // --skip-existing
+  std::optional<std::string> report;      // --report: JSON lines, one per file
+  std::optional<std::string> checksums;   // --checksums: the SHA-256 record
+  bool strict = false;                    // --strict: a stream that ends early fails
   std::optional<std::string> output;     // -o, for a single input
   std::optional<std::string> directory;  // -d
   unsigned window_size = 256;            // -w

@@ -16,7 +16,8 @@ TEST_F(command_test, ThreeFilesWithOneBadGiveTwoOutputsAndStatusOne) {
   put("c.wav", tone_file(4000, 11025));
   const run_result run = zovik({"encode", "-q", "a.wav", "b.wav", "c.wav"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "zovik: b.wav: the WAVE file has no fmt chunk\n");
+  // The run ends with a count of what became of the three.
+  EXPECT_EQ(run.err, "zovik: b.wav: the WAVE file has no fmt chunk\nzovik: 3 files: 2 encoded, 1 failed\n");
   EXPECT_EQ(get("a.zk7"), zovik402_encode(tone_file(3000), 256));
   EXPECT_EQ(get("c.zk7"), zovik402_encode(tone_file(4000, 11025), 256));
   EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "b.wav", "c.wav", "a.zk7", "c.zk7"}));
@@ -136,7 +137,9 @@ TEST_F(command_test, ParallelJobsReportEveryFailureAndReadOtherFormatsAtOnce) {
     EXPECT_NE(at, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
   }
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+  // One line for each bad file, and the summary after them all.
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\nzovik: 7 files: 4 encoded, 3 failed\n")) << run.err;
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(get("s" + std::to_string(i) + ".zk7"), zovik402_encode(tone_file(3000 + 500 * static_cast<std::size_t>(i)), 256));
   EXPECT_EQ(files_in(dir().path()), expected_files);
