@@ -180,10 +180,10 @@ bool wait_until(Check done) {
   return false;
 }
 
-bool has_temporary_output(const std::filesystem::path& folder) {
-  for (const std::string& name : files_in(folder))
-    if (name.find(".zovik-") != std::string::npos) return true;
-  return false;
+// Named or not, the temporary output is among the files the command holds
+// open in the folder; the inputs are the others.
+bool has_temporary_output(pid_t pid, const std::filesystem::path& folder) {
+  return !open_file_of(pid, folder, {"a.wav", "b.wav", "c.wav", "slow.wav", "r.jsonl"}).empty();
 }
 
 // The last input is a FIFO whose WAVE stream stops coming, so the run is
@@ -205,7 +205,7 @@ TEST_F(command_test, AnInterruptedRunLeavesWholeReportLinesAndNoTemporaryFiles) 
     // Open without waiting, which fails until the command reads the FIFO.
     EXPECT_TRUE(wait_until([&] { return (feeder = open((dir() / "slow.wav").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
     EXPECT_TRUE(write_all(feeder, wave_file(streamed)));
-    EXPECT_TRUE(wait_until([&] { return has_temporary_output(dir().path()); }));
+    EXPECT_TRUE(wait_until([&] { return has_temporary_output(pid, dir().path()); }));
     kill(pid, signal);
     const int status = wait_for(pid);
     close(feeder);

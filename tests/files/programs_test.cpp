@@ -72,19 +72,10 @@ struct stat status_of(const fs::path& path) {
 
 mode_t mode_of(const fs::path& path) { return status_of(path).st_mode & 07777; }
 
-// The file that program `pid` has open in `folder` other than those of
-// `known`, as its entry in /proc (which stat follows to the file, named or
-// not), once there is one; empty after 10 s.
+// What open_file_of finds, once it finds something; empty after 10 s.
 std::string wait_for_open_output(pid_t pid, const fs::path& folder, const std::set<std::string>& known) {
-  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
-  const fs::path place = fs::canonical(folder);
   for (int i = 0; i < 1000; ++i) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(descriptors, error)) {
-      const fs::path file = fs::read_symlink(entry.path(), error);
-      if (!error && file.parent_path() == place && known.count(file.filename().string()) == 0)
-        return entry.path().string();
-    }
+    if (std::string found = open_file_of(pid, folder, known); !found.empty()) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return "";

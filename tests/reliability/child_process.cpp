@@ -123,6 +123,18 @@ std::string why_no_unprivileged_run(const std::string& program) {
   return "";
 }
 
+std::string open_file_of(pid_t pid, const std::filesystem::path& folder, const std::set<std::string>& known) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path place = fs::canonical(folder, error);
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path file = fs::read_symlink(entry.path(), error);
+    if (!error && file.parent_path() == place && known.count(file.filename().string()) == 0)
+      return entry.path().string();
+  }
+  return "";
+}
+
 bool write_all(int fd, const bytes& content) {
   std::size_t done = 0;
   while (done < content.size()) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
                     const std::filesystem::path& cwd, int in, int out, int err);
 // Waits for a started program; the raw wait status.
 int wait_for(pid_t pid);
+
+// A file that program `pid` has open in `folder`, other than those named
+// in `known`: the path of its entry in /proc, which stat follows to the
+// file whether it has a name or not; empty when there is none.
+std::string open_file_of(pid_t pid, const std::filesystem::path& folder, const std::set<std::string>& known);
 
 // Writes all of `content` to a descriptor, such as a FIFO's writing end;
 // false when a write fails.
