@@ -30,6 +30,8 @@ void reporter::error(const std::string& file, const std::string& reason) {
   redraw({"zovik: " + shown_name(file, on_terminal_) + ": " + shown_text(reason, on_terminal_)});
 }
 
+void reporter::warning(const std::string& file, const std::string& text) { error(file, text); }
+
 int reporter::start_line(const std::string& file, std::optional<std::uint64_t> total, std::uint32_t rate) {
   std::lock_guard<std::mutex> lock(mutex_);
   const int id = next_id_++;

@@ -23,6 +23,8 @@ class reporter {
 
   // "zovik: FILE: REASON".
   void error(const std::string& file, const std::string& reason);
+  // "zovik: FILE: TEXT" for what went through but deserves a look.
+  void warning(const std::string& file, const std::string& text);
 
   // A line for one file; `total` samples when known, `rate` samples per
   // second of sound. Returns its number for the calls below.
