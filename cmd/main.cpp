@@ -86,7 +86,7 @@ int inspect_all(const settings& how) {
   reporter report(false);
   bool all_good = true;
   for (const std::string& file : how.files)
-    all_good = (how.what == action::info ? show_info(file, report) : test_file(file, how, report)) && all_good;
+    all_good = (how.what == action::info ? show_info(file, how, report) : test_file(file, how, report)) && all_good;
   return all_good ? 0 : 1;
 }
 
