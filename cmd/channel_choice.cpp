@@ -56,8 +56,9 @@ class channel_input : public audio_input {
 std::unique_ptr<audio_input> pick_channel(std::unique_ptr<audio_input> input, unsigned channel) {
   const unsigned channels = input->format().channels;
   if (channel < 1 || channel > channels)
-    throw conversion_error("--channel " + std::to_string(channel) + " asks for a channel the file does not have (it has " +
-                           std::to_string(channels) + (channels == 1 ? " channel)" : " channels)"));
+    throw conversion_error("--channel " + std::to_string(channel) +
+                           " asks for a channel the file does not have (it has " + std::to_string(channels) +
+                           (channels == 1 ? " channel)" : " channels)"));
   return std::make_unique<channel_input>(std::move(input), channel - 1);
 }
 

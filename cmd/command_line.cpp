@@ -72,7 +72,7 @@ CLI::Option* add_input_layout_options(CLI::App& encode, settings& chosen, std::s
   return encode
       .add_option("--raw", raw_text,
                   "headerless samples: RATE in Hz, FORMAT (" + raw_format_names() +
-                               "), CHANNELS, as --raw 8000,s16le,1")
+                      "), CHANNELS, as --raw 8000,s16le,1")
       ->type_name("RATE,FORMAT,CHANNELS");
 }
 
@@ -180,7 +180,8 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
       ->type_name("HZ")
       ->check(decimal)
       ->check(CLI::Range(std::uint32_t{1}, highest_rate));
-  encode->add_flag("--normalize", chosen.normalize, "scale to full range first (reads the input twice; a pipe is held in a temporary file)");
+  encode->add_flag("--normalize", chosen.normalize,
+                   "scale to full range first (reads the input twice; a pipe is held in a temporary file)");
   std::string raw_text;
   CLI::Option* raw = add_input_layout_options(*encode, chosen, raw_text);
   add_files(*encode, chosen, "sound files: WAVE, FLAC, AIFF, Ogg and whatever else libsndfile reads");

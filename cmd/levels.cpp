@@ -32,7 +32,8 @@ void level_meter::take_samples(const std::vector<std::uint8_t>& samples) {
 }
 
 void level_meter::take_levels(const float* levels, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) level_peak_ = std::max(level_peak_, std::fabs(static_cast<double>(levels[i])));
+  for (std::size_t i = 0; i < count; ++i)
+    level_peak_ = std::max(level_peak_, std::fabs(static_cast<double>(levels[i])));
 }
 
 double level_meter::peak_dbfs() const {
