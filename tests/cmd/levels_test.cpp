@@ -63,7 +63,7 @@ TEST_F(command_test, NormalizeReadsAPipeThroughATemporaryFile) {
   if (sanitized_build) GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
   put("long.wav", pcm_wave(test_signal(30000000, 3000), 48000, 1, 16));
   const run_result held =
-      shell("cat long.wav | (ulimit -v 40000; \"$ZOVIK\" encode -q --normalize --rate 16000 - >long.zk7)");
+      shell("cat long.wav | (ulimit -v 40000; \"$ZOVIK\" encode -q --normalize - >long.zk7)");
   EXPECT_EQ(held.status, 0) << held.err;
 }
 
