@@ -56,7 +56,8 @@ void fail_spooling(const std::string& action, int error) {
 
 std::FILE* spool_copy(input_stream& stream, const std::vector<std::uint8_t>& consumed) {
   std::FILE* file = open_spool_file();
-  bool written = std::fwrite(consumed.data(), 1, consumed.size(), file) == consumed.size();
+  // fwrite must not be given the null data of an empty vector.
+  bool written = consumed.empty() || std::fwrite(consumed.data(), 1, consumed.size(), file) == consumed.size();
   std::vector<std::uint8_t> chunk(1 << 16);
   for (std::size_t got; written && (got = stream.read(chunk.data(), chunk.size())) > 0;)
     written = std::fwrite(chunk.data(), 1, got, file) == got;
