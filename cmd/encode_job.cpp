@@ -135,10 +135,14 @@ class sample_path {
     if (exact_) {
       samples_.resize(count);
       check_conversion(zovik_convert(frames.data(), count, format_.channels, format_.sample_format, samples_.data()));
+      // The levels cost a second conversion, which a loud file is spared
+      // from its first loud piece on.
       if (meter_ != nullptr) {
-        fold_to_levels(format_, frames, count, mono_);
-        meter_->take_levels(mono_.data(), count);
         meter_->take_samples(samples_);
+        if (meter_->wants_levels()) {
+          fold_to_levels(format_, frames, count, mono_);
+          meter_->take_levels(mono_.data(), count);
+        }
       }
       deliver_(samples_);
       return;

@@ -41,8 +41,10 @@ double level_meter::peak_dbfs() const {
   return decibels(sample_peak_ / byte_half_range);
 }
 
+bool level_meter::wants_levels() const { return peak_dbfs() < quiet_dbfs; }
+
 std::optional<std::string> level_meter::quiet_warning() const {
-  if (level_peak_ == 0 || peak_dbfs() >= quiet_dbfs) return std::nullopt;
+  if (level_peak_ == 0 || !wants_levels()) return std::nullopt;
   const std::string gain = one_decimal(decibels(normalizing_factor(level_peak_)));
   if (sample_peak_ == 0)
     return "quiet: the 8-bit signal is silence, every sample below one step; --normalize would raise it by " + gain +

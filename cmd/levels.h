@@ -25,8 +25,11 @@ class level_meter {
  public:
   // The 8-bit samples given to the encoder.
   void take_samples(const std::vector<std::uint8_t>& samples);
-  // Levels on the 16-bit scale.
+  // Levels on the 16-bit scale. They matter only while the samples are
+  // quiet: a caller that has the samples first may skip the levels once
+  // this is false.
   void take_levels(const float* levels, std::size_t count);
+  bool wants_levels() const;
 
   // The 8-bit peak in dBFS (minus infinity for silence).
   double peak_dbfs() const;
