@@ -159,6 +159,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   CLI::App app{"zovik: compresses WAVE and other sound files to .zk7 and back (8-bit mono)", "zovik"};
   app.set_version_flag("--version", std::string("zovik ") + zovik_version());
   app.require_subcommand(1);
+  app.footer("zovik help COMMAND (or zovik COMMAND --help) shows the options of one command.");
 
   CLI::App* encode = app.add_subcommand("encode", "compress each FILE to FILE.zk7 (- reads standard input)");
   add_output_options(*encode, chosen);
