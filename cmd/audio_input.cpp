@@ -4,6 +4,7 @@
 
 #include "cmd/input_stream.h"
 #include "cmd/sndfile_input.h"
+#include "cmd/spool_file.h"
 #include "cmd/wave_input.h"
 #include "lib/zovik.h"
 
@@ -19,8 +20,10 @@ std::size_t sample_bytes(int sample_format) {
   }
 }
 
-std::unique_ptr<audio_input> open_audio_input(const std::string& name) {
+std::unique_ptr<audio_input> open_audio_input(const std::string& name, const input_request& request) {
   auto stream = std::make_unique<input_stream>(name);
+  if (request.read_twice) hold_whole(*stream);
+  if (request.raw) return open_sndfile_input(std::move(stream), {}, request.raw);
   // What is read while telling the format, for libsndfile to see again when
   // the input is a pipe.
   std::vector<std::uint8_t> consumed;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "cmd/raw_input.h"
+
 namespace zovik::command {
 
 struct audio_format {
@@ -40,9 +42,17 @@ class audio_input {
 // Bytes of one sample of a ZOVIK_SAMPLE_ form.
 std::size_t sample_bytes(int sample_format);
 
+// How an input is to be opened: as headerless samples of a stated layout,
+// and whether it will be read twice (a pipe is then held in a temporary
+// file first).
+struct input_request {
+  std::optional<raw_layout> raw;
+  bool read_twice = false;
+};
+
 // Opens `name` ("-": standard input). WAVE files are read here; every other
 // format goes through libsndfile. Throws conversion_error saying why a file
 // cannot be read.
-std::unique_ptr<audio_input> open_audio_input(const std::string& name);
+std::unique_ptr<audio_input> open_audio_input(const std::string& name, const input_request& request = {});
 
 }  // namespace zovik::command

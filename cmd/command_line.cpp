@@ -1,9 +1,12 @@
 #include "cmd/command_line.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <thread>
 
+#include "cmd/shown_name.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -13,6 +16,8 @@ namespace {
 constexpr int usage_error = 2;
 constexpr unsigned most_jobs = 256;
 constexpr std::uint32_t highest_rate = 65535;
+constexpr unsigned most_channels = 65535;
+constexpr const char* command_list = "encode, decode, info and test";
 
 // Whole numbers in decimal only: "0x10", " 16" or "1e2" are not a window
 // size someone meant.
@@ -97,6 +102,95 @@ bool batch_choices_agree(const settings& chosen) {
   return true;
 }
 
+// --channel and --raw: which samples of the input are the sound.
+CLI::Option* add_input_layout_options(CLI::App& encode, settings& chosen, std::string& raw_text) {
+  encode.add_option("--channel", chosen.channel,
+                    "encode channel N alone (1 is the first) instead of the average of all channels")
+      ->type_name("N")
+      ->check(decimal)
+      ->check(CLI::Range(1u, most_channels));
+  return encode
+      .add_option("--raw", raw_text,
+                  "headerless samples: RATE in Hz, FORMAT (" + raw_format_names() +
+                      "), CHANNELS, as --raw 8000,s16le,1")
+      ->type_name("RATE,FORMAT,CHANNELS");
+}
+
+// Refuses what the parser cannot see alone; a message and false.
+bool check_combinations(const settings& chosen) {
+  if (chosen.best && chosen.lambda) {
+    std::fprintf(stderr,
+                 "zovik: --best and --lambda both set the tuned encoder's trade-off: give --best for the default "
+                 "encoder's size with less noise, or --lambda X alone for a fixed trade-off\n");
+    return false;
+  }
+  return true;
+}
+
+bool take_raw_layout(const CLI::Option* raw, const std::string& raw_text, settings& chosen) {
+  if (raw->count() == 0) return true;
+  std::string why;
+  chosen.raw = parse_raw_layout(raw_text, &why);
+  if (!chosen.raw) std::fprintf(stderr, "zovik: %s\n", why.c_str());
+  return chosen.raw.has_value();
+}
+
+bool is_file(const std::string& name) {
+  struct stat info {};
+  return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// What a first word that is no command gets: a file name is probably a
+// forgotten command, anything else a misspelt one.
+void refuse_command_word(const std::string& word) {
+  const std::string shown = shown_name(word, stderr);
+  if (is_file(word)) {
+    const bool encoded = word.size() > 4 && word.compare(word.size() - 4, 4, ".zk7") == 0;
+    std::fprintf(stderr, "zovik: %s is a file, not a command; the commands are %s (zovik %s %s)\n", shown.c_str(),
+                 command_list, encoded ? "decode" : "encode", shown.c_str());
+  } else {
+    std::fprintf(stderr, "zovik: unknown command %s; the commands are %s (zovik help shows them)\n", shown.c_str(),
+                 command_list);
+  }
+}
+
+// A first word CLI11 would only answer with "A subcommand is required":
+// "help" and "help COMMAND" show the help, anything else that is no
+// command or option CLI11 knows is named. Returns the status to end with,
+// or nothing to go on parsing.
+std::optional<int> answer_first_word(int argc, char** argv, const CLI::App& app) {
+  if (argc < 2) {
+    std::fprintf(stderr, "zovik: a command is needed: %s (zovik help shows them)\n", command_list);
+    return usage_error;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "--version") return std::nullopt;
+  if (first == "help") {
+    if (argc == 2) {
+      std::fputs(app.help().c_str(), stdout);
+      return 0;
+    }
+    try {
+      std::fputs(app.get_subcommand(argv[2])->help(app.get_name()).c_str(), stdout);
+      return 0;
+    } catch (const CLI::OptionNotFound&) {
+      refuse_command_word(argv[2]);
+      return usage_error;
+    }
+  }
+  if (!first.empty() && first[0] == '-') {
+    const bool version_guess = first == "-v" || first == "-V";
+    std::fprintf(stderr, "zovik: unknown option %s; %s\n", shown_name(first, stderr).c_str(),
+                 version_guess ? "--version shows the version"
+                               : "options come after the command (zovik help COMMAND shows them)");
+    return usage_error;
+  }
+  for (const CLI::App* command : app.get_subcommands({}))
+    if (command->get_name() == first) return std::nullopt;
+  refuse_command_word(first);
+  return usage_error;
+}
+
 }  // namespace
 
 std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
@@ -105,6 +199,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   CLI::App app{"zovik: compresses WAVE and other sound files to .zk7 and back (8-bit mono)", "zovik"};
   app.set_version_flag("--version", std::string("zovik ") + zovik_version());
   app.require_subcommand(1);
+  app.footer("zovik help COMMAND (or zovik COMMAND --help) shows the options of one command.");
 
   CLI::App* encode = app.add_subcommand("encode", "compress each FILE to FILE.zk7 (- reads standard input)");
   add_output_options(*encode, chosen);
@@ -126,7 +221,10 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
       ->type_name("HZ")
       ->check(decimal)
       ->check(CLI::Range(std::uint32_t{1}, highest_rate));
-  encode->add_flag("--normalize", chosen.normalize, "scale to full range first (reads the input twice)");
+  encode->add_flag("--normalize", chosen.normalize,
+                   "scale to full range first (reads the input twice; a pipe is held in a temporary file)");
+  std::string raw_text;
+  CLI::Option* raw = add_input_layout_options(*encode, chosen, raw_text);
   add_batch_options(*encode, chosen);
   add_files(*encode, chosen, "sound files: WAVE, FLAC, AIFF, Ogg and whatever else libsndfile reads");
 
@@ -137,6 +235,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   add_files(*decode, chosen, ".zk7 files");
 
   CLI::App* info = app.add_subcommand("info", "show the rate, length, window size and bit rate of .zk7 files");
+  info->add_flag("--json", chosen.json, "one JSON object per file and line, for scripts");
   add_files(*info, chosen, ".zk7 files");
 
   CLI::App* test = app.add_subcommand("test", "check that .zk7 files are complete");
@@ -148,6 +247,10 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   add_input_list_options(*test, chosen);
   add_files(*test, chosen, ".zk7 files");
 
+  if (const std::optional<int> answered = answer_first_word(argc, argv, app)) {
+    *status = *answered;
+    return std::nullopt;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -156,6 +259,10 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
     return std::nullopt;
   }
   chosen.window_given = window->count() > 0;
+  if (!take_raw_layout(raw, raw_text, chosen) || !check_combinations(chosen)) {
+    *status = usage_error;
+    return std::nullopt;
+  }
   if (encode->parsed()) chosen.what = action::encode;
   if (decode->parsed()) chosen.what = action::decode;
   if (info->parsed()) chosen.what = action::info;

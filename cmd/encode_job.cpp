@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "cmd/audio_input.h"
+#include "cmd/channel_choice.h"
 #include "cmd/conversion_error.h"
 #include "cmd/encoded_output.h"
 #include "cmd/jobs.h"
+#include "cmd/levels.h"
 #include "cmd/resampler.h"
 #include "lib/zovik.h"
 
@@ -22,7 +24,6 @@ namespace {
 // declares thousands of channels needs no more memory than a mono one.
 constexpr std::size_t levels_per_piece = 16384;
 constexpr std::uint32_t highest_stored_rate = 65535;
-constexpr double full_scale = 32767.0;
 // The resampler and the gain work on the 16-bit scale, libzovik's levels on
 // a scale of 1; the factor between them is a power of two, so moving
 // between them is exact.
@@ -103,8 +104,7 @@ void fold_to_levels(const audio_format& format, const std::vector<unsigned char>
 }
 
 double normalizing_gain(audio_input& input) {
-  if (!input.can_rewind())
-    throw conversion_error("--normalize reads the input twice, which a pipe cannot give (save it to a file first)");
+  if (!input.can_rewind()) throw conversion_error("--normalize cannot read the input a second time");
   const audio_format& format = input.format();
   std::vector<unsigned char> frames = frame_buffer(format);
   std::vector<float> mono;
@@ -114,7 +114,7 @@ double normalizing_gain(audio_input& input) {
     for (std::size_t i = 0; i < got; ++i) peak = std::max(peak, std::fabs(static_cast<double>(mono[i])));
   }
   input.rewind();
-  return peak > 0 ? full_scale / peak : 1.0;
+  return normalizing_factor(peak);
 }
 
 // From frames to 8-bit mono samples, handed on in pieces of at most a piece
@@ -125,8 +125,13 @@ class sample_path {
  public:
   using sample_sink = std::function<void(const std::vector<std::uint8_t>&)>;
 
-  sample_path(const audio_format& format, double gain, std::uint32_t rate, sample_sink deliver)
-      : format_(format), gain_(gain), exact_(gain == 1.0 && rate == format.sample_rate), deliver_(std::move(deliver)) {
+  // `meter`, when not null, is shown the levels and the samples.
+  sample_path(const audio_format& format, double gain, std::uint32_t rate, level_meter* meter, sample_sink deliver)
+      : format_(format),
+        gain_(gain),
+        exact_(gain == 1.0 && rate == format.sample_rate),
+        meter_(meter),
+        deliver_(std::move(deliver)) {
     if (rate != format.sample_rate) converter_ = std::make_unique<resampler>(format.sample_rate, rate);
   }
 
@@ -134,10 +139,20 @@ class sample_path {
     if (exact_) {
       samples_.resize(count);
       check_conversion(zovik_convert(frames.data(), count, format_.channels, format_.sample_format, samples_.data()));
+      // The levels cost a second conversion, which a loud file is spared
+      // from its first loud piece on.
+      if (meter_ != nullptr) {
+        meter_->take_samples(samples_);
+        if (meter_->wants_levels()) {
+          fold_to_levels(format_, frames, count, mono_);
+          meter_->take_levels(mono_.data(), count);
+        }
+      }
       deliver_(samples_);
       return;
     }
     fold_to_levels(format_, frames, count, mono_);
+    if (meter_ != nullptr) meter_->take_levels(mono_.data(), count);
     if (!converter_) return reduce(mono_.data(), count);
     converter_->process(mono_.data(), count, [this](const float* made, std::size_t n) { reduce(made, n); });
   }
@@ -155,12 +170,14 @@ class sample_path {
     for (std::size_t i = 0; i < count; ++i) scaled_[i] = levels[i] * gain_ / word_scale;
     samples_.resize(count);
     check_conversion(zovik_convert(scaled_.data(), count, 1, ZOVIK_SAMPLE_DOUBLE, samples_.data()));
+    if (meter_ != nullptr) meter_->take_samples(samples_);
     deliver_(samples_);
   }
 
   const audio_format format_;
   const double gain_;
   const bool exact_;
+  level_meter* const meter_;
   const sample_sink deliver_;
   std::unique_ptr<resampler> converter_;
   std::vector<float> mono_;
@@ -175,9 +192,22 @@ std::uint32_t expected_samples(const audio_format& format, bool resampling) {
   return static_cast<std::uint32_t>(*format.frames);
 }
 
+// The input as the sound to encode: one channel of it when --channel
+// chooses one, else all, more than two averaged with a notice (one and two
+// are the historical programs' folding).
+std::unique_ptr<audio_input> open_sound(const std::string& input, const settings& how, reporter& report) {
+  std::unique_ptr<audio_input> source = open_audio_input(input, {how.raw, how.normalize});
+  const unsigned channels = source->format().channels;
+  if (how.channel) return pick_channel(std::move(source), *how.channel);
+  if (channels > 2)
+    report.warning(display_name(input), std::to_string(channels) +
+                                            " channels averaged into one (--channel N encodes channel N alone)");
+  return source;
+}
+
 void encode(const std::string& input, const std::string& output, const settings& how, reporter& report,
             file_result& result) {
-  std::unique_ptr<audio_input> source = open_audio_input(input);
+  std::unique_ptr<audio_input> source = open_sound(input, how, report);
   const audio_format& format = source->format();
   check_rates(format, how);
   const std::uint32_t rate = how.rate.value_or(format.sample_rate);
@@ -187,7 +217,9 @@ void encode(const std::string& input, const std::string& output, const settings&
   byte_tally tally(how.checksums.has_value());
   encoded_output out(output, how.overwrite, tally);
   encoder_handle encoder(rate, how, expected_samples(format, rate != format.sample_rate), out);
-  sample_path path(format, gain, rate, [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });
+  level_meter meter;
+  sample_path path(format, gain, rate, how.normalize ? nullptr : &meter,
+                   [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });
   const std::size_t frames = frames_per_piece(format);
   std::vector<unsigned char> piece = frame_buffer(format);
   const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
@@ -206,6 +238,7 @@ void encode(const std::string& input, const std::string& output, const settings&
     report.finish_line(line, frames_read, false);
     throw;
   }
+  if (const std::optional<std::string> quiet = meter.quiet_warning()) report.warning(display_name(input), *quiet);
   report.finish_line(line, frames_read, true);
   result.bytes = tally.bytes();
   result.digest = tally.digest_hex();

@@ -33,6 +33,16 @@ input_stream::input_stream(const std::string& name) : buffer_(buffer_size) {
   if (S_ISREG(info.st_mode)) size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
+void input_stream::adopt(int fd) {
+  if (owned_) ::close(fd_);
+  fd_ = fd;
+  owned_ = true;
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) fail_with_errno("cannot examine", errno);
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  rewind();
+}
+
 input_stream::~input_stream() {
   if (owned_) ::close(fd_);
 }

@@ -31,6 +31,8 @@ class input_stream {
   // Back to the first byte of a regular file.
   void rewind();
   int descriptor() const { return fd_; }
+  // Reads the regular file open as `fd` from its start instead, owning it.
+  void adopt(int fd);
   // While a record is set, every byte read is appended to it, so
   // that a pipe's first bytes can be handed on to another reader.
   void record_into(std::vector<std::uint8_t>* record) { record_ = record; }

@@ -30,8 +30,9 @@ job_outcome encode_file(const std::string& input, const std::string& output, con
                         full_disk on_full, file_result& result) noexcept;
 job_outcome decode_file(const std::string& input, const std::string& output, const settings& how, reporter& report,
                         full_disk on_full, file_result& result) noexcept;
-// Prints the header's values and whether the stream is complete.
-bool show_info(const std::string& input, reporter& report) noexcept;
+// Prints the header's values and whether the stream is complete, as text
+// or, with --json, as a JSON object.
+bool show_info(const std::string& input, const settings& how, reporter& report) noexcept;
 // Checks the stream is complete; prints "FILE: ok" unless quiet.
 bool test_file(const std::string& input, const settings& how, reporter& report) noexcept;
 

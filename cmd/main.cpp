@@ -130,7 +130,7 @@ int inspect_all(const settings& how) {
   if (!gathered) return 1;
   std::vector<file_result> results;
   for (const input_file& file : gathered->files) {
-    const bool good = how.what == action::info ? show_info(file.name, report) : test_file(file.name, how, report);
+    const bool good = how.what == action::info ? show_info(file.name, how, report) : test_file(file.name, how, report);
     results.push_back(result_of(good ? file_status::converted : file_status::failed));
   }
   const bool record_whole = !how.checksums || check_record(*how.checksums, how, report, results);

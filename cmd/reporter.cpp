@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cmd/shown_name.h"
+#include "cmd/terminal_width.h"
 
 namespace zovik::command {
 
@@ -22,7 +23,11 @@ std::string format_number(const char* pattern, double value) {
 }  // namespace
 
 reporter::reporter(bool show_progress)
-    : show_progress_(show_progress), on_terminal_(isatty(STDERR_FILENO) != 0) {}
+    : show_progress_(show_progress), on_terminal_(isatty(STDERR_FILENO) != 0) {
+  if (!show_progress_) return;
+  watch_window_size();
+  columns_ = terminal_columns(STDERR_FILENO);
+}
 
 void reporter::error(const std::string& file, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -77,7 +82,11 @@ reporter::line_state* reporter::find(int id) {
 }
 
 std::string reporter::text_of(const line_state& line, bool finished) const {
-  std::string text = shown_name(line.file, on_terminal_) + ": ";
+  return shown_name(line.file, on_terminal_) + state_of(line, finished);
+}
+
+std::string reporter::state_of(const line_state& line, bool finished) const {
+  std::string text = ": ";
   if (finished)
     text += "done";
   else if (line.total && *line.total > 0)
@@ -95,12 +104,20 @@ std::string reporter::text_of(const line_state& line, bool finished) const {
   return text;
 }
 
+// One column is left free: a line that fills the last column leaves some
+// terminals' cursor on the next row.
+std::string reporter::fitted(const line_state& line) {
+  if (window_size_changed()) columns_ = terminal_columns(STDERR_FILENO);
+  if (!columns_) return text_of(line, false);
+  return fit_to_columns(shown_name(line.file, on_terminal_), state_of(line, false), *columns_ > 1 ? *columns_ - 1 : 1);
+}
+
 void reporter::redraw(const std::vector<std::string>& permanent) {
   std::string out;
   // Back to the first line of the board, which is rewritten from there.
   if (drawn_ > 0) out += "\x1b[" + std::to_string(drawn_) + "A";
   for (const std::string& text : permanent) out += "\r" + text + "\x1b[K\n";
-  for (const line_state& line : board_) out += "\r" + text_of(line, false) + "\x1b[K\n";
+  for (const line_state& line : board_) out += "\r" + fitted(line) + "\x1b[K\n";
   // Lines left over from a longer board are cleared.
   const std::size_t now_drawn = permanent.size() + board_.size();
   for (std::size_t i = now_drawn; i < drawn_; ++i) out += "\r\x1b[K\n";

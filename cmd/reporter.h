@@ -48,6 +48,10 @@ class reporter {
   };
 
   std::string text_of(const line_state& line, bool finished) const;
+  // What follows the name: ": 45%, 80x real time".
+  std::string state_of(const line_state& line, bool finished) const;
+  // A board line as it fits the terminal's width.
+  std::string fitted(const line_state& line);
   // Rewrites the board, with `permanent` lines above it first.
   void redraw(const std::vector<std::string>& permanent);
   line_state* find(int id);
@@ -57,6 +61,7 @@ class reporter {
   std::mutex mutex_;
   std::vector<line_state> board_;
   std::size_t drawn_ = 0;  // lines of the board on the screen
+  std::optional<std::size_t> columns_;  // the terminal's width, when it has one
   int next_id_ = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cmd/raw_input.h"
+
 namespace zovik::command {
 
 enum class action { encode, decode, info, test };
@@ -34,6 +36,9 @@ struct settings {
   bool quiet = false;                    // -q
   bool normalize = false;                // --normalize
   std::optional<std::uint32_t> rate;     // --rate
+  std::optional<unsigned> channel;       // --channel: one channel, counted from 1, instead of their average
+  std::optional<raw_layout> raw;         // --raw: headerless samples
+  bool json = false;                     // info --json
 };
 
 }  // namespace zovik::command

@@ -20,21 +20,6 @@ namespace {
 // its own shared by all threads, so opening and asking why go one at a time.
 std::mutex opening;
 
-// A pipe's bytes in an unnamed temporary file, read from its start.
-std::FILE* spool(input_stream& stream, const std::vector<std::uint8_t>& consumed) {
-  std::FILE* file = open_spool_file();
-  bool written = std::fwrite(consumed.data(), 1, consumed.size(), file) == consumed.size();
-  std::vector<std::uint8_t> chunk(1 << 16);
-  for (std::size_t got; written && (got = stream.read(chunk.data(), chunk.size())) > 0;)
-    written = std::fwrite(chunk.data(), 1, got, file) == got;
-  if (!written || std::fflush(file) != 0 || lseek(fileno(file), 0, SEEK_SET) != 0) {
-    const int error = errno;
-    std::fclose(file);
-    fail_spooling("write the temporary copy of the input", error);
-  }
-  return file;
-}
-
 bool is_float_format(int format) {
   switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_FLOAT:
@@ -54,13 +39,14 @@ bool is_byte_format(int format) {
 
 class sndfile_input : public audio_input {
  public:
-  sndfile_input(std::unique_ptr<input_stream> stream, const std::vector<std::uint8_t>& consumed)
+  sndfile_input(std::unique_ptr<input_stream> stream, const std::vector<std::uint8_t>& consumed,
+                const std::optional<raw_layout>& raw)
       : stream_(std::move(stream)) {
     int fd = stream_->descriptor();
     if (stream_->is_regular()) {
       if (lseek(fd, 0, SEEK_SET) != 0) fail_with_errno("cannot read the input again", errno);
     } else {
-      spooled_ = spool(*stream_, consumed);
+      spooled_ = spool_copy(*stream_, consumed);
       fd = fileno(spooled_);
     }
     // libsndfile gets a descriptor of its own to close: it closes the one it
@@ -73,6 +59,12 @@ class sndfile_input : public audio_input {
       fail_with_errno("cannot read", errno);
     }
     SF_INFO info{};
+    if (raw) {
+      // Headerless bytes: libsndfile takes the layout from here.
+      info.samplerate = static_cast<int>(raw->sample_rate);
+      info.channels = static_cast<int>(raw->channels);
+      info.format = raw->sndfile_format;
+    }
     {
       std::lock_guard<std::mutex> lock(opening);
       file_ = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
@@ -163,8 +155,9 @@ class sndfile_input : public audio_input {
 }  // namespace
 
 std::unique_ptr<audio_input> open_sndfile_input(std::unique_ptr<input_stream> stream,
-                                                const std::vector<std::uint8_t>& consumed) {
-  return std::make_unique<sndfile_input>(std::move(stream), consumed);
+                                                const std::vector<std::uint8_t>& consumed,
+                                                const std::optional<raw_layout>& raw) {
+  return std::make_unique<sndfile_input>(std::move(stream), consumed, raw);
 }
 
 }  // namespace zovik::command

@@ -54,4 +54,29 @@ void fail_spooling(const std::string& action, int error) {
   fail_with_errno("cannot " + action + " in " + described_directory(), error);
 }
 
+std::FILE* spool_copy(input_stream& stream, const std::vector<std::uint8_t>& consumed) {
+  std::FILE* file = open_spool_file();
+  // fwrite must not be given the null data of an empty vector.
+  bool written = consumed.empty() || std::fwrite(consumed.data(), 1, consumed.size(), file) == consumed.size();
+  std::vector<std::uint8_t> chunk(1 << 16);
+  for (std::size_t got; written && (got = stream.read(chunk.data(), chunk.size())) > 0;)
+    written = std::fwrite(chunk.data(), 1, got, file) == got;
+  if (!written || std::fflush(file) != 0 || lseek(fileno(file), 0, SEEK_SET) != 0) {
+    const int error = errno;
+    std::fclose(file);
+    fail_spooling("write the temporary copy of the input", error);
+  }
+  return file;
+}
+
+void hold_whole(input_stream& stream) {
+  if (stream.is_regular()) return;
+  std::FILE* copy = spool_copy(stream, {});
+  const int fd = fcntl(fileno(copy), F_DUPFD_CLOEXEC, 0);
+  const int error = errno;
+  std::fclose(copy);
+  if (fd < 0) fail_spooling("read the temporary copy of the input", error);
+  stream.adopt(fd);
+}
+
 }  // namespace zovik::command

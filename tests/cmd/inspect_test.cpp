@@ -27,10 +27,10 @@ TEST_F(inspect_test, InfoShowsWhatTheHeaderDeclaresAndWhetherEveryBlockIsThere) 
   char bit_rate[32];
   std::snprintf(bit_rate, sizeof bit_rate, "%.1f", (zk7_.size() - 18) * 8 / 0.125 / 1000);
   const std::string fields =
-      "  sample rate: 8000 Hz\n  samples:     1000\n  duration:    0.125 s\n  window size: 100\n";
+      "  sample rate: 8000 Hz\n  samples:     1000\n  duration:    0:00:00.125\n  window size: 100\n";
   EXPECT_EQ(run.out, "whole.zk7:\n" + fields + "  bit rate:    " + bit_rate + " kbit/s\n" +
                          "  complete:    yes (10 blocks)\n" + "head.zk7:\n" + fields +
-                         "  bit rate:    0.0 kbit/s\n  complete:    no (0 of 10 blocks)\n");
+                         "  bit rate:    -\n  complete:    no (0 of 10 blocks)\n");
 }
 
 TEST_F(inspect_test, TestPassesCompleteStreamsAndFailsCutOrBrokenOnes) {

@@ -62,7 +62,7 @@ TEST_F(command_test, AFileOfZeroHertzIsRefusedWithAMessage) {
 
 // A quiet tone, 20 dB below full scale, comes back with the quality a
 // full-scale one has once it is scaled to full range first.
-TEST_F(command_test, NormalizeScalesQuietSoundToFullRangeButNotOnAPipe) {
+TEST_F(command_test, NormalizeScalesQuietSoundToFullRange) {
   std::vector<int> quiet;
   std::vector<int> loud;
   for (int i = 0; i < 16000; ++i) {
@@ -82,10 +82,6 @@ TEST_F(command_test, NormalizeScalesQuietSoundToFullRangeButNotOnAPipe) {
   const double normalized_snr = snr_db(reference, wave_samples(get("back/quiet.wav")));
   const double full_snr = snr_db(reference, wave_samples(get("back/loud.wav")));
   EXPECT_NEAR(normalized_snr, full_snr, 1.0);
-
-  const run_result piped = shell("cat quiet.wav | $ZOVIK encode -q --normalize - >piped.zk7");
-  EXPECT_EQ(piped.status, 1);
-  EXPECT_NE(piped.err.find("--normalize reads the input twice"), std::string::npos) << piped.err;
 }
 
 }  // namespace

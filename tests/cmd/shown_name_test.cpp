@@ -1,11 +1,8 @@
 // File names on a terminal: quoted as ls's shell-escape style quotes them
 // when they hold bytes a terminal would act on, raw everywhere else.
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "cmd/shown_name.h"
 #include "command_fixture.h"
+#include "terminal_session.h"
 
 namespace zovik::testing {
 namespace {
@@ -59,31 +56,6 @@ TEST(shown_name, OnlyUnshowableNamesAreQuotedAndOnlyOnATerminal) {
   EXPECT_EQ(command::shown_name("a\nb", true), "'a'$'\\n''b'");
   EXPECT_EQ(command::shown_text("in x\x1b[2J\xff: No such file", true), "in x?[2J?: No such file");
   EXPECT_EQ(command::shown_text("in x\x1b[2J\xff: No such file", false), "in x\x1b[2J\xff: No such file");
-}
-
-// Everything the program writes to a pseudo-terminal as its standard
-// input, output and error (the terminal turns "\n" into "\r\n").
-std::string on_terminal(const std::string& program, const std::vector<std::string>& args,
-                        const std::filesystem::path& cwd, int* status) {
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    if (chdir(cwd.c_str()) == 0) execv(program.c_str(), argv.data());
-    _exit(125);
-  }
-  std::string seen;
-  char buffer[4096];
-  // Linux ends the reading with EIO once the program has closed the terminal.
-  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(got));
-  close(master);
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return seen;
 }
 
 // A name that would turn the screen red and forge a line of its own.
