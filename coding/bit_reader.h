@@ -30,8 +30,10 @@ namespace zovik {
 
 class bit_reader {
  public:
-  // Bytes asked of the source in one read.
-  static constexpr std::size_t chunk_size = 4096;
+  // Bytes asked of the source in one read: many, since each read of a file
+  // costs a call to the system. The reader is too large for a small
+  // thread's stack.
+  static constexpr std::size_t chunk_size = 1 << 16;
   // The most bits `ensure` can promise.
   static constexpr int max_ensured = 56;
 

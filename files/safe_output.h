@@ -71,6 +71,7 @@ class safe_output {
   int finish_temporary();
   void remove_temporary() noexcept;
   bool replacing() const { return seekable() && existing_.has_value(); }
+  void opened(int fd);
 
   std::string name_;                     // as given, for errors
   std::string target_;                   // the file written or replaced
@@ -78,6 +79,10 @@ class safe_output {
   existing_file rule_ = existing_file::replace;
   std::string temporary_;                // empty when writing directly
   std::unique_ptr<pending_removal> guard_;
+  // The stream's buffer, larger than stdio's own: a decoder hands over a
+  // few kilobytes at a time, and each write to the system costs more than
+  // the copy. Declared before the stream, which is closed before it goes.
+  std::unique_ptr<char[]> buffer_;
   std::FILE* stream_ = nullptr;
   bool held_ = false;                    // a stream that is not ours to close
   std::uint64_t written_back_from_ = 0;  // where the next start_writeback begins
