@@ -64,9 +64,20 @@ inline void over(std::size_t n, Step step, Tail tail) {
   if (i < n) tail(i, n - i);
 }
 
+// Bytes to 32-bit lanes. Where a vector holds more than four, through 16
+// bits: compilers widen by two in one instruction, but by four they may
+// move the bytes one at a time.
+inline i32 widened(const u8& bytes) {
+  if constexpr (L > 4) {
+    return __builtin_convertvector(__builtin_convertvector(bytes, u16), i32);
+  } else {
+    return __builtin_convertvector(bytes, i32);
+  }
+}
+
 // sample_to_fixed: (s - 128) * 2^20 / 2^17, exactly (s - 128) * 8.
 inline void signal_at(const std::uint8_t* samples, fixed* out) {
-  const i32 wide = __builtin_convertvector(load<u8>(samples), i32);
+  const i32 wide = widened(load<u8>(samples));
   store(out, (wide - 128) * 8);
 }
 
