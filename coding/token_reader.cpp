@@ -28,8 +28,8 @@ static_assert(middle_codes[zero_symbol].length == 1 && high_codes[zero_symbol].l
 // The rest of a token that is not a short literal; `found` is its entry in
 // the primary table, and the reader still stands at the token's first bit.
 // Returns the index after the coefficients the token accounted for.
-int decode_rest_of_token(bit_reader::cursor& reader, const value_table& table, token_entry found, std::int16_t* block, int i,
-                         int n) {
+int decode_rest_of_token(bit_reader::cursor& reader, const value_table& table, token_entry found, std::int16_t* block,
+                         int i, int n) {
   if (found.kind == token_kind::long_codeword) {
     reader.skip(primary_bits);
     found = table.second_level[found.value + reader.peek(table.second_level_bits)];
@@ -81,8 +81,8 @@ inline int decode_token(bit_reader::cursor& reader, const value_table& table, st
 // The literals at the reader, as many as one look-up of `groups` finds
 // that still belong to the band, or else one token of any kind; the reader
 // has ensured longest_token bits. Returns the index after them.
-inline int decode_group(bit_reader::cursor& reader, const value_table& table, const group_table& groups, std::int16_t* block,
-                        int i, int band_end, int n) {
+inline int decode_group(bit_reader::cursor& reader, const value_table& table, const group_table& groups,
+                        std::int16_t* block, int i, int band_end, int n) {
   const literal_group& group = groups.entries[reader.peek(primary_bits)];
   if (group.count == 0) return decode_token(reader, table, block, i, n);
   const int count = std::min<int>(group.count, band_end - i);
