@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "codec/quantise.h"
 #include "codec/sample_mapping.h"
 #include "coding/block_coding.h"
 
 namespace zovik {
 
-block_decoder::block_decoder(std::uint16_t n, std::uint32_t sample_count)
-    : n_(n), sample_count_(sample_count), transform_(n) {}
+block_decoder::block_decoder(std::uint16_t n, std::uint32_t sample_count, simd_path path)
+    : n_(n), sample_count_(sample_count), transform_(n, path), loops_(&loop_kernels_for(path)) {}
 
 void block_decoder::read_row(bit_reader& in) { decode_block(in, row_.data(), n_); }
 
@@ -22,7 +21,6 @@ bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& pr
   }
   std::size_t blocks = 0;
   std::uint32_t counted = written_;
-  std::uint16_t lengths[batch_blocks];
   while (blocks < batch_blocks && !in.past_end()) {
     progress.advanced(counted);
     // The cosine table is first needed by the first block.
@@ -30,23 +28,22 @@ bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& pr
       failed_ = true;
       return false;
     }
-    for (std::uint16_t i = 0; i < n_; ++i) running_[i].raw = wrap_add(running_[i].raw, dequantised_step(row_[i]));
-    std::copy_n(running_.data(), n_, coefficients_.data() + blocks * n_);
+    loops_->accumulate_row(running_.data(), row_.data(), coefficients_.data() + blocks * n_, n_);
     read_row(in);
     const std::uint32_t room = sample_count_ - counted;
-    lengths[blocks] = room < n_ ? static_cast<std::uint16_t>(room) : n_;
-    counted += lengths[blocks];
+    counted += room < n_ ? room : n_;
     ++blocks;
   }
   blocks_decoded_ += blocks;
   if (blocks == 0) return false;
 
   transform_.inverse(coefficients_.data(), signal_.data(), blocks);
+  // Only the last blocks can be cut (the room left only shrinks), so the
+  // samples kept are the first `kept` of the batch's, in one stretch.
   std::uint8_t samples[batch_blocks * max_window_size];
-  std::size_t filled = 0;
-  for (std::size_t b = 0; b < blocks; ++b)
-    for (std::uint16_t i = 0; i < lengths[b]; ++i) samples[filled++] = fixed_to_sample(signal_[b * n_ + i]);
-  out.write(samples, filled);
+  const std::size_t kept = counted - written_;
+  loops_->samples_from_signal(signal_.data(), kept, samples);
+  out.write(samples, kept);
   written_ = counted;
   return !in.past_end();
 }

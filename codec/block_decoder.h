@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "codec/codec_status.h"
+#include "codec/loop_kernels.h"
 #include "coding/bit_reader.h"
 #include "common/byte_stream.h"
 #include "common/window.h"
@@ -24,8 +25,9 @@ class block_decoder {
   static constexpr std::size_t batch_blocks = transform_batch;
 
   // n from 1 to 256; `sample_count` is the number of samples the stream
-  // declares, which is where the output is cut.
-  block_decoder(std::uint16_t n, std::uint32_t sample_count);
+  // declares, which is where the output is cut. `path` chooses the
+  // transform's and the loops' kernels, which all give the same samples.
+  block_decoder(std::uint16_t n, std::uint32_t sample_count, simd_path path = preferred_simd_path());
 
   // False when the transform's table could not be had: nothing may be decoded.
   bool ok() const { return transform_.ok(); }
@@ -59,6 +61,7 @@ class block_decoder {
   bool started_ = false;
   bool failed_ = false;
   block_dct transform_;
+  const loop_kernels* loops_;
   std::array<std::int16_t, max_window_size> row_;        // the row read ahead
   std::array<fixed, max_window_size> running_{};          // the running coefficients
   // A snapshot of the running coefficients per block of the batch, and the

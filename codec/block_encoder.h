@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "codec/codec_status.h"
+#include "codec/loop_kernels.h"
 #include "coding/bit_writer.h"
 #include "common/window.h"
 #include "transform/block_dct.h"
@@ -23,8 +24,9 @@ class block_encoder {
   // transform path.
   static constexpr std::size_t batch_blocks = transform_batch;
 
-  // n from 1 to 256.
-  explicit block_encoder(std::uint16_t n);
+  // n from 1 to 256; `path` chooses the transform's and the loops'
+  // kernels, which all code the same bytes.
+  explicit block_encoder(std::uint16_t n, simd_path path = preferred_simd_path());
 
   // False when the transform's table could not be had: nothing may be coded.
   bool ok() const { return transform_.ok(); }
@@ -41,6 +43,7 @@ class block_encoder {
  private:
   std::uint16_t n_;
   block_dct transform_;
+  const loop_kernels* loops_;
   std::uint32_t samples_coded_ = 0;
   std::array<fixed, max_window_size> reconstruction_{};  // the decoder's running coefficients
   std::array<fixed, batch_blocks * max_window_size> signal_;

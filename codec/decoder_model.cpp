@@ -8,7 +8,7 @@ namespace zovik {
 
 decoder_model::decoder_model(std::uint16_t n)
     : n_(n),
-      transform_(n),
+      transform_(n, preferred_simd_path()),
       basis_(new (std::nothrow) float[static_cast<std::size_t>(n) * n]),
       columns_(new (std::nothrow) float[static_cast<std::size_t>(n) * n]) {
   if (!basis_ || !columns_) return;

@@ -12,20 +12,20 @@ encode_outcome encode(byte_source& in, byte_sink& out, std::uint16_t n, progress
   wavh input{};
   if (readwavh(in, input) != wav_ok) return {codec_status::bad_wave_header};
 
-  // The coder's buffers are a few batches of blocks: too large for a small
-  // thread stack, so they live on the heap.
+  // The coder's buffers are a few batches of blocks, and the reader's hold
+  // many: too large for a small thread stack, so they live on the heap.
   const auto rate = static_cast<std::uint16_t>(input.sample_rate & 0xffff);
   const std::unique_ptr<sample_encoder> coder(new (std::nothrow)
                                                   sample_encoder(rate, n, input.sample_count, out, &progress));
-  if (!coder) return {codec_status::no_memory};
+  const std::unique_ptr<wave_sample_reader> reader(new (std::nothrow) wave_sample_reader(in, input));
+  if (!coder || !reader) return {codec_status::no_memory};
   if (!coder->start()) return {codec_status::header_write_failed};
 
   encode_outcome outcome;
   outcome.declared_frames = input.sample_count;
-  wave_sample_reader reader(in, input);
   progress.started(n);
   std::uint8_t samples[block_encoder::batch_blocks * max_window_size];
-  while (const std::size_t got = reader.read(samples, sizeof samples)) {
+  while (const std::size_t got = reader->read(samples, sizeof samples)) {
     // The cosine table is first needed by the first block.
     if (!coder->ok()) return {codec_status::no_memory_cos};
     coder->feed(samples, got);

@@ -3,22 +3,19 @@
 namespace zovik {
 
 void bit_reader::refill() {
-  if (end_ - next_ >= 8) {
-    load_word();
-    return;
-  }
-  while (valid_ <= 64 - 8) load_byte();
+  if (at_.load_word()) return;
+  while (at_.valid <= 64 - 8) load_byte();
 }
 
 void bit_reader::load_byte() {
   std::uint8_t byte = last_byte_;
-  if (next_ != end_ || fetch_chunk()) {
-    byte = *next_++;
+  if (at_.next != at_.end || fetch_chunk()) {
+    byte = *at_.next++;
   } else {
     ++padding_bytes_;
   }
-  accumulator_ |= std::uint64_t{byte} << (64 - 8 - valid_);
-  valid_ += 8;
+  at_.accumulator |= std::uint64_t{byte} << (64 - 8 - at_.valid);
+  at_.valid += 8;
 }
 
 bool bit_reader::fetch_chunk() {
@@ -34,8 +31,8 @@ bool bit_reader::fetch_chunk() {
     ended_ = true;
   }
   if (got == 0) return false;
-  next_ = buffer_;
-  end_ = buffer_ + got;
+  at_.next = buffer_;
+  at_.end = buffer_ + got;
   bytes_obtained_ += got;
   last_byte_ = buffer_[got - 1];
   return true;

@@ -18,6 +18,11 @@
 // there was none), so a decoder never stops in the middle of a block.
 // A failed read ends the data just as the end of the source does; `failed`
 // tells the two apart.
+//
+// A decoder's inner loop reads through a `cursor`: a copy of the position
+// held in the loop's own locals, which the compiler keeps in registers,
+// where the reader's fields would go back to memory around every call the
+// loop might make.
 #pragma once
 
 #include <cassert>
@@ -30,8 +35,10 @@ namespace zovik {
 
 class bit_reader {
  public:
-  // Bytes asked of the source in one read.
-  static constexpr std::size_t chunk_size = 4096;
+  // Bytes asked of the source in one read: many, since each read of a file
+  // costs a call to the system. The reader is too large for a small
+  // thread's stack.
+  static constexpr std::size_t chunk_size = 1 << 16;
   // The most bits `ensure` can promise.
   static constexpr int max_ensured = 56;
 
@@ -39,6 +46,65 @@ class bit_reader {
   explicit bit_reader(byte_source& source) : source_(source) {}
   bit_reader(const bit_reader&) = delete;
   bit_reader& operator=(const bit_reader&) = delete;
+
+  // Where the reader stands: the accumulator and the unread part of the
+  // buffer.
+  struct position {
+    std::uint64_t accumulator = 0;
+    int valid = 0;  // 0..64
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+
+    // The fast path of table-driven decoders: `ensure` once, then any
+    // peeks and skips of at most that many bits in all.
+    //
+    // The next `count` (1..32, at most the bits ensured) bits, not consumed.
+    std::uint32_t peek(int count) const { return static_cast<std::uint32_t>(accumulator >> (64 - count)); }
+    // Consumes `count` (0..the bits ensured) bits.
+    void skip(int count) {
+      accumulator <<= count;
+      valid -= count;
+    }
+    // Eight bytes at once, bit 63 first, when the buffer holds them. Only
+    // whole bytes count; the bits of a byte that did not fit all in are
+    // cleared again and loaded by the next refill.
+    bool load_word() {
+      if (end - next < 8) return false;
+      std::uint64_t word = 0;
+      for (int k = 0; k < 8; ++k) word = word << 8 | next[k];
+      const int taken = (64 - valid) / 8;
+      accumulator |= word >> valid;
+      valid += 8 * taken;
+      next += taken;
+      if (valid < 64) accumulator &= ~std::uint64_t{0} << (64 - valid);
+      return true;
+    }
+  };
+
+  // The position held apart for an inner loop (see the top of this file).
+  // The reader itself is not used while a cursor on it lives; the cursor
+  // hands the position back when it goes.
+  class cursor {
+   public:
+    explicit cursor(bit_reader& reader) : reader_(reader), at_(reader.at_) {}
+    ~cursor() { reader_.at_ = at_; }
+    cursor(const cursor&) = delete;
+    cursor& operator=(const cursor&) = delete;
+
+    // Makes at least `count` (0..max_ensured) bits available to peek.
+    void ensure(int count) {
+      if (at_.valid >= count || at_.load_word()) return;
+      // A copy goes to the reader, so that the cursor's own position never
+      // leaves the loop's locals.
+      at_ = reader_.refilled(at_);
+    }
+    std::uint32_t peek(int count) const { return at_.peek(count); }
+    void skip(int count) { at_.skip(count); }
+
+   private:
+    bit_reader& reader_;
+    position at_;
+  };
 
   // The next `count` bits (0..32), the first one most significant.
   std::uint32_t read(int count) {
@@ -50,51 +116,32 @@ class bit_reader {
     return bits;
   }
 
-  // The fast path of table-driven decoders: `ensure` once, then any peeks
-  // and skips of at most that many bits in all.
-  //
-  // Makes at least `count` (0..max_ensured) bits available to peek.
+  // The same fast path as a cursor's, on the reader's own position.
   void ensure(int count) {
-    if (valid_ >= count) return;
-    if (end_ - next_ >= 8) {
-      load_word();
-    } else {
-      refill();
-    }
+    if (at_.valid < count && !at_.load_word()) refill();
   }
-  // The next `count` (1..32, at most the bits ensured) bits, not consumed.
-  std::uint32_t peek(int count) const { return static_cast<std::uint32_t>(accumulator_ >> (64 - count)); }
-  // Consumes `count` (0..the bits ensured) bits.
-  void skip(int count) {
-    accumulator_ <<= count;
-    valid_ -= count;
-  }
+  std::uint32_t peek(int count) const { return at_.peek(count); }
+  void skip(int count) { at_.skip(count); }
 
   // True once a bit beyond the last byte of the data has been consumed.
-  bool past_end() const { return 8 * padding_bytes_ > static_cast<std::uint64_t>(valid_); }
+  bool past_end() const { return 8 * padding_bytes_ > static_cast<std::uint64_t>(at_.valid); }
   // True when the data ended because a read failed rather than at the end
   // of the source.
   bool failed() const { return failed_; }
   // Bits consumed so far, those past the end included.
   std::uint64_t bits_consumed() const {
-    const std::uint64_t loaded = bytes_obtained_ - static_cast<std::uint64_t>(end_ - next_) + padding_bytes_;
-    return 8 * loaded - static_cast<std::uint64_t>(valid_);
+    const std::uint64_t loaded = bytes_obtained_ - static_cast<std::uint64_t>(at_.end - at_.next) + padding_bytes_;
+    return 8 * loaded - static_cast<std::uint64_t>(at_.valid);
   }
 
  private:
   // Fills the accumulator to at least max_ensured valid bits.
   void refill();
-  // Eight bytes at once while the buffer holds them, bit 63 first. Only
-  // whole bytes count; the bits of a byte that did not fit all in are
-  // cleared again and loaded by the next refill.
-  void load_word() {
-    std::uint64_t word = 0;
-    for (int k = 0; k < 8; ++k) word = word << 8 | next_[k];
-    const int taken = (64 - valid_) / 8;
-    accumulator_ |= word >> valid_;
-    valid_ += 8 * taken;
-    next_ += taken;
-    if (valid_ < 64) accumulator_ &= ~std::uint64_t{0} << (64 - valid_);
+  // `from` refilled: a cursor's slow path.
+  position refilled(const position& from) {
+    at_ = from;
+    refill();
+    return at_;
   }
   // One byte: from the buffer, a fresh chunk of the source, or the
   // padding past the end.
@@ -103,10 +150,7 @@ class bit_reader {
   bool fetch_chunk();
 
   byte_source& source_;
-  std::uint64_t accumulator_ = 0;
-  int valid_ = 0;  // 0..64
-  const std::uint8_t* next_ = buffer_;
-  const std::uint8_t* end_ = buffer_;
+  position at_{0, 0, buffer_, buffer_};
   std::uint64_t bytes_obtained_ = 0;  // from the source, in all
   std::uint64_t padding_bytes_ = 0;   // loaded past the end; they follow all real bytes
   std::uint8_t last_byte_ = 0;        // repeated past the end

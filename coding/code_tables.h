@@ -53,8 +53,10 @@ constexpr const code_entry* codebook_of(band b) {
   return high_codes;
 }
 
-// One write of the whole codeword (symbol 0..256).
-inline void put_symbol(bit_writer& writer, int symbol, const code_entry* codebook) {
+// One write of the whole codeword (symbol 0..256), through a bit_writer or
+// one of its cursors.
+template <typename Writer>
+void put_symbol(Writer& writer, int symbol, const code_entry* codebook) {
   const code_entry& entry = codebook[symbol];
   writer.write(entry.code, entry.length);
 }

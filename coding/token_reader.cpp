@@ -28,8 +28,8 @@ static_assert(middle_codes[zero_symbol].length == 1 && high_codes[zero_symbol].l
 // The rest of a token that is not a short literal; `found` is its entry in
 // the primary table, and the reader still stands at the token's first bit.
 // Returns the index after the coefficients the token accounted for.
-int decode_rest_of_token(bit_reader& reader, const value_table& table, token_entry found, std::int16_t* block, int i,
-                         int n) {
+int decode_rest_of_token(bit_reader::cursor& reader, const value_table& table, token_entry found, std::int16_t* block,
+                         int i, int n) {
   if (found.kind == token_kind::long_codeword) {
     reader.skip(primary_bits);
     found = table.second_level[found.value + reader.peek(table.second_level_bits)];
@@ -67,7 +67,7 @@ int decode_rest_of_token(bit_reader& reader, const value_table& table, token_ent
 
 // One token from coefficient i on, the reader having ensured longest_token
 // bits; returns the index after the coefficients it accounted for.
-inline int decode_token(bit_reader& reader, const value_table& table, std::int16_t* block, int i, int n) {
+inline int decode_token(bit_reader::cursor& reader, const value_table& table, std::int16_t* block, int i, int n) {
   const token_entry found = table.primary[reader.peek(primary_bits)];
   if (found.kind == token_kind::literal) {
     // The common case, kept apart: one look-up, one skip.
@@ -81,8 +81,8 @@ inline int decode_token(bit_reader& reader, const value_table& table, std::int16
 // The literals at the reader, as many as one look-up of `groups` finds
 // that still belong to the band, or else one token of any kind; the reader
 // has ensured longest_token bits. Returns the index after them.
-inline int decode_group(bit_reader& reader, const value_table& table, const group_table& groups, std::int16_t* block,
-                        int i, int band_end, int n) {
+inline int decode_group(bit_reader::cursor& reader, const value_table& table, const group_table& groups,
+                        std::int16_t* block, int i, int band_end, int n) {
   const literal_group& group = groups.entries[reader.peek(primary_bits)];
   if (group.count == 0) return decode_token(reader, table, block, i, n);
   const int count = std::min<int>(group.count, band_end - i);
@@ -100,7 +100,7 @@ inline int decode_group(bit_reader& reader, const value_table& table, const grou
 // Decodes the tokens that start in one band, from coefficient i on, with
 // that band's table; returns the index after the last of them. (The low
 // band's codewords are long: a window seldom holds two.)
-int decode_band(bit_reader& reader, const value_table& table, std::int16_t* block, int i, int band_end, int n) {
+int decode_band(bit_reader::cursor& reader, const value_table& table, std::int16_t* block, int i, int band_end, int n) {
   while (i < band_end) {
     reader.ensure(longest_token);
     i = decode_token(reader, table, block, i, n);
@@ -126,7 +126,7 @@ inline void put_zeros(std::int16_t* block, int i, int count, int n) {
 // k bits: a stretch of zeros is counted at once, up to the band's end and
 // within the bits ensured, and skipped together. Unless the count stopped
 // at one of those limits, the next token is not a zero.
-int decode_one_bit_zero_band(bit_reader& reader, const value_table& table, const group_table& groups,
+int decode_one_bit_zero_band(bit_reader::cursor& reader, const value_table& table, const group_table& groups,
                              std::uint32_t zero_bit, std::int16_t* block, int i, int band_end, int n) {
   constexpr std::uint32_t window_mask = (std::uint32_t{1} << longest_token) - 1u;
   const std::uint32_t flip = zero_bit != 0 ? window_mask : 0u;
@@ -146,8 +146,9 @@ int decode_one_bit_zero_band(bit_reader& reader, const value_table& table, const
 
 }  // namespace
 
-void decode_block(bit_reader& reader, std::int16_t* block, std::uint16_t n) {
+void decode_block(bit_reader& source, std::int16_t* block, std::uint16_t n) {
   if (n < 1 || n > max_window_size) return;
+  bit_reader::cursor reader(source);
   const band_bounds bounds = bounds_of(n);
   // A run or an end token may carry i beyond the end of its band, past the
   // bands it covers.

@@ -79,14 +79,14 @@ constexpr band_coder band_coder_of(const code_entry* codebook, const zero_run& z
 }
 
 // `count` zeros of one band, as many per write as fit.
-void put_zeros_of(bit_writer& writer, const zero_run& zeros, int count) {
+void put_zeros_of(bit_writer::cursor& writer, const zero_run& zeros, int count) {
   for (; count > zeros.per_write; count -= zeros.per_write) writer.write(zeros.pattern, zeros.per_write * zeros.length);
   if (count > 0) writer.write(zeros.pattern, count * zeros.length);
 }
 
 // The zeros of coefficients from..to-1 one by one, each in its own
 // coefficient's codebook.
-void put_zeros(bit_writer& writer, const block_costs& costs, int from, int to) {
+void put_zeros(bit_writer::cursor& writer, const block_costs& costs, int from, int to) {
   put_zeros_of(writer, low_zeros, block_costs::zeros_in(from, to, 0, costs.bounds.low_end));
   put_zeros_of(writer, middle_zeros, block_costs::zeros_in(from, to, costs.bounds.low_end, costs.bounds.middle_end));
   put_zeros_of(writer, high_zeros, block_costs::zeros_in(from, to, costs.bounds.middle_end, costs.n));
@@ -141,7 +141,7 @@ class nonzero_map {
 // returns the index after it. Each step compares strictly, so ties go to the
 // single zeros. The escape is priced from the codebook of the stretch's first
 // zero, each single zero from its own coefficient's codebook.
-int code_zeros(bit_writer& writer, const block_costs& costs, int c, int j) {
+int code_zeros(bit_writer::cursor& writer, const block_costs& costs, int c, int j) {
   const int n = costs.n;
   while (c < j) {
     const std::int32_t one_by_one = costs.zeros_cost(c, j);
@@ -171,8 +171,9 @@ int code_zeros(bit_writer& writer, const block_costs& costs, int c, int j) {
 
 }  // namespace
 
-void encode_block(bit_writer& writer, const std::int16_t* block, std::uint16_t n) {
+void encode_block(bit_writer& sink, const std::int16_t* block, std::uint16_t n) {
   if (n < 1 || n > max_window_size) return;
+  bit_writer::cursor writer(sink);
   const block_costs costs{n, bounds_of(n)};
   const nonzero_map nonzero(block, n);
   const band_coder bands[] = {band_coder_of(low_codes, low_zeros, 0),

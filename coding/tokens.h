@@ -1,6 +1,7 @@
 // Writing the tokens that are not plain literals: the end token, a run of
 // zeros and a large value. Every encoder of the format writes them the same
-// way; the decoder reads them in token_reader.cpp.
+// way; the decoder reads them in token_reader.cpp. Each writes through a
+// bit_writer or one of its cursors.
 #pragma once
 
 #include <algorithm>
@@ -18,13 +19,15 @@ inline constexpr code_entry run_marker{0b10, 2};
 inline constexpr code_entry large_marker{0b11, 2};
 
 // Zeros from here to the block's end.
-inline void put_end_token(bit_writer& writer, const code_entry* codebook) {
+template <typename Writer>
+void put_end_token(Writer& writer, const code_entry* codebook) {
   put_symbol(writer, escape_symbol, codebook);
   writer.write(end_marker.code, end_marker.length);
 }
 
 // run_value + 1 zeros (run_value 0..25).
-inline void put_run_token(bit_writer& writer, const code_entry* codebook, int run_value) {
+template <typename Writer>
+void put_run_token(Writer& writer, const code_entry* codebook, int run_value) {
   put_symbol(writer, escape_symbol, codebook);
   writer.write(run_marker.code, run_marker.length);
   const code_entry& run = run_codes[run_value];
@@ -41,7 +44,8 @@ inline int size_class_of(std::int32_t d) {
 }
 
 // A value outside 0..255: escape, 1, 1, its size class and its field.
-inline void put_large_value(bit_writer& writer, const code_entry* codebook, std::int16_t value) {
+template <typename Writer>
+void put_large_value(Writer& writer, const code_entry* codebook, std::int16_t value) {
   const std::int32_t d = std::clamp(std::int32_t{value} - zero_symbol, smallest_sent_d, largest_sent_d);
   const int number = size_class_of(d);
   const size_class& cls = size_classes[number];
@@ -52,7 +56,8 @@ inline void put_large_value(bit_writer& writer, const code_entry* codebook, std:
 }
 
 // Any value: its literal when it has one, otherwise a large value.
-inline void put_value(bit_writer& writer, const code_entry* codebook, std::int16_t value) {
+template <typename Writer>
+void put_value(Writer& writer, const code_entry* codebook, std::int16_t value) {
   if (value >= 0 && value < escape_symbol) {
     put_symbol(writer, value, codebook);
   } else {

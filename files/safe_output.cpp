@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <new>
 
 #include "common/path_parts.h"
 #include "files/file_error.h"
@@ -60,11 +62,22 @@ safe_output::safe_output(std::FILE* held, const std::string& name) : name_(name)
 
 safe_output::~safe_output() { discard(); }
 
+// Gives a freshly opened stream the larger buffer; without the memory for
+// it, the stream keeps stdio's own.
+void safe_output::opened(int fd) {
+  constexpr std::size_t buffer_size = 1 << 16;
+  stream_ = fdopen(fd, "wb");
+  if (stream_ == nullptr) return;
+  buffer_.reset(new (std::nothrow) char[buffer_size]);
+  if (buffer_) std::setvbuf(stream_, buffer_.get(), _IOFBF, buffer_size);
+}
+
 void safe_output::open_directly() {
   // Without O_CREAT: a device or FIFO that went away is not silently
   // replaced by a new file written in place.
   const int fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 && (stream_ = fdopen(fd, "wb")) != nullptr) return;
+  if (fd >= 0) opened(fd);
+  if (stream_ != nullptr) return;
   const int error = errno;
   if (fd >= 0) ::close(fd);
   throw file_error(file_problem::cannot_open, name_, error);
@@ -108,7 +121,8 @@ void safe_output::create_named(mode_t mode) {
     temporary_ = temporary_name(target_);
     guard_ = guard_for(temporary_);
     const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 && (stream_ = fdopen(fd, "wb")) != nullptr) return;
+    if (fd >= 0) opened(fd);
+    if (stream_ != nullptr) return;
     error = errno;
     if (fd >= 0) {
       ::close(fd);

@@ -77,6 +77,7 @@ class safe_output {
   int finish_temporary();
   void remove_temporary() noexcept;
   bool replacing() const { return seekable() && existing_.has_value(); }
+  void opened(int fd);
 
   std::string name_;                     // as given, for errors
   std::string target_;                   // the file written or replaced
@@ -85,6 +86,10 @@ class safe_output {
   bool in_temporary_ = false;            // not written directly
   std::string temporary_;                // the temporary's name, while it has one
   std::unique_ptr<pending_removal> guard_;
+  // The stream's buffer, larger than stdio's own: a decoder hands over a
+  // few kilobytes at a time, and each write to the system costs more than
+  // the copy. Declared before the stream, which is closed before it goes.
+  std::unique_ptr<char[]> buffer_;
   std::FILE* stream_ = nullptr;
   bool held_ = false;                    // a stream that is not ours to close
   std::uint64_t written_back_from_ = 0;  // where the next start_writeback begins

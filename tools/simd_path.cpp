@@ -1,10 +1,10 @@
-// Prints the processor path the transforms take on this machine, for the
-// benchmark's report.
+// Prints the processor path the codec takes on this machine, with
+// ZOVIK_SIMD as it is set, for the benchmark's report.
 #include <cstdio>
 
 #include "transform/simd_path.h"
 
 int main() {
-  std::printf("%s\n", zovik::name_of(zovik::widest_simd_path()));
+  std::printf("%s\n", zovik::name_of(zovik::preferred_simd_path()));
   return 0;
 }

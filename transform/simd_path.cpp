@@ -1,5 +1,8 @@
 #include "transform/simd_path.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "transform/kernels.h"
 
 namespace zovik {
@@ -40,6 +43,21 @@ const char* name_of(simd_path path) {
     case simd_path::avx512: return "avx512";
   }
   return "?";
+}
+
+simd_path simd_path_for_setting(const char* setting) {
+  if (setting != nullptr)
+    for (const simd_path path : all_simd_paths)
+      if (std::strcmp(setting, name_of(path)) == 0) return usable_simd_path(path);
+  return widest_simd_path();
+}
+
+simd_path preferred_simd_path() {
+  // A constant of the process, made once (and safely so when threads race
+  // to the first call): the processor does not change, and neither is the
+  // setting meant to while the process runs.
+  static const simd_path chosen = simd_path_for_setting(std::getenv(simd_setting_variable));
+  return chosen;
 }
 
 namespace detail {

@@ -31,4 +31,19 @@ simd_path usable_simd_path(simd_path path);
 // "portable", "avx2" or "avx512".
 const char* name_of(simd_path path);
 
+// The path that `setting` names by name_of, if it runs here; otherwise (no
+// setting, an empty one, an unknown name or a path that does not run here)
+// the widest path that does.
+simd_path simd_path_for_setting(const char* setting);
+
+// The environment variable that may name the codec's path, to force a
+// narrower one (ZOVIK_SIMD=portable) for comparison or on suspicion.
+inline constexpr const char* simd_setting_variable = "ZOVIK_SIMD";
+
+// The path the codec takes: simd_path_for_setting of the variable above.
+// The variable is read once, on the first call, and the answer stays the
+// same for the rest of the process, so every encoder and decoder of one
+// process takes the same path (bytes never depend on it anyway).
+simd_path preferred_simd_path();
+
 }  // namespace zovik

@@ -31,7 +31,8 @@ enum : std::int16_t {
 std::int16_t readwavh(byte_source& source, wavh& header);
 
 // The sample frames behind a header that readwavh accepted, as 8-bit values.
-// The source is read in chunks of many frames; the reader owns no heap memory.
+// The source is read in chunks of many frames; the reader owns no heap memory,
+// and its buffers make it too large for a small thread's stack.
 class wave_sample_reader {
  public:
   wave_sample_reader(byte_source& source, const wavh& header);
@@ -45,8 +46,9 @@ class wave_sample_reader {
 
  private:
   // A multiple of every frame size (1, 2 and 4 bytes), so a full buffer never
-  // ends inside a frame.
-  static constexpr std::size_t buffer_size = 4096;
+  // ends inside a frame; large, since each read of the source costs a call
+  // to the system where most sources are files.
+  static constexpr std::size_t buffer_size = 1 << 16;
 
   std::size_t whole_frames_buffered() const { return (end_ - at_) / frame_size_; }
   bool refill();

@@ -145,7 +145,8 @@ TEST(BitReaderFailure, EndsTheDataAndIsToldApartFromTheEnd) {
 // few, or a whole chunk of bytes per read, and exactly to the end.
 TEST(BitRoundTrip, RandomFieldsComeBackThroughEverySource) {
   std::mt19937 random(20240611);
-  std::vector<std::pair<std::uint32_t, int>> fields(20000);
+  // 16 bits a field on average: well over two chunks.
+  std::vector<std::pair<std::uint32_t, int>> fields(5 * bit_reader::chunk_size / 4);
   std::string expected;
   for (auto& [value, count] : fields) {
     value = static_cast<std::uint32_t>(random());

@@ -18,7 +18,7 @@ using block = std::vector<std::int16_t>;
 
 // More blocks than any of the streams below can hold: a loop that does not
 // end by then has missed the end of the stream.
-constexpr std::size_t most_blocks = 100000;
+constexpr std::size_t most_blocks = 1000000;
 
 // The decoder's loop over `content`, the source giving `per_read` bytes a read.
 std::vector<block> kept_blocks(const bytes& content, std::uint16_t n, std::size_t per_read) {
@@ -112,7 +112,9 @@ TEST(StreamEnd, LongStreamsComeBackThroughEverySource) {
   std::mt19937 random(17);
   for (std::uint16_t n : {5, 100, 256}) {
     SCOPED_TRACE(n);
-    const std::vector<block> blocks = typical_blocks(n, 60000 / n, random);
+    // Typical blocks take about a quarter of a byte per value: well over
+    // two chunks.
+    const std::vector<block> blocks = typical_blocks(n, 12 * bit_reader::chunk_size / n, random);
     const bytes content = encoded(blocks, n);
     ASSERT_GT(content.size(), 2 * bit_reader::chunk_size);
     const std::vector<block> whole = kept_blocks(content, n, SIZE_MAX);

@@ -50,6 +50,17 @@ TEST(SimdPaths, CarryOneBlockInEachLaneOfTheirVectors) {
   }
 }
 
+// ZOVIK_SIMD=portable must reach the portable path on any machine; a name
+// of a path this processor lacks, or no name at all, leaves the widest.
+TEST(SimdPaths, ASettingNamesAPathThatRunsHereOrGivesTheWidest) {
+  for (const simd_path path : all_simd_paths)
+    EXPECT_EQ(simd_path_for_setting(name_of(path)), usable_simd_path(path)) << name_of(path);
+  EXPECT_EQ(simd_path_for_setting("portable"), simd_path::portable);
+  for (const char* setting : {static_cast<const char*>(nullptr), "", "AVX2", "avx2 ", "sse2", "?"})
+    EXPECT_EQ(simd_path_for_setting(setting), widest_simd_path()) << (setting ? setting : "(none)");
+  EXPECT_TRUE(runs_here(preferred_simd_path()));
+}
+
 TEST(SimdPaths, HaveNamesOfTheirOwn) {
   std::set<std::string> names;
   for (const simd_path path : all_simd_paths) names.insert(name_of(path));
