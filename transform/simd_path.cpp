@@ -53,11 +53,9 @@ simd_path simd_path_for_setting(const char* setting) {
 }
 
 simd_path preferred_simd_path() {
-  // A constant of the process, made once (and safely so when threads race
-  // to the first call): the processor does not change, and neither is the
-  // setting meant to while the process runs.
-  static const simd_path chosen = simd_path_for_setting(std::getenv(simd_setting_variable));
-  return chosen;
+  // Asked afresh by every coder that is made, which costs next to nothing
+  // beside its tables, and keeps the core free of state of its own.
+  return simd_path_for_setting(std::getenv(simd_setting_variable));
 }
 
 namespace detail {

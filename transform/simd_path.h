@@ -41,9 +41,8 @@ simd_path simd_path_for_setting(const char* setting);
 inline constexpr const char* simd_setting_variable = "ZOVIK_SIMD";
 
 // The path the codec takes: simd_path_for_setting of the variable above.
-// The variable is read once, on the first call, and the answer stays the
-// same for the rest of the process, so every encoder and decoder of one
-// process takes the same path (bytes never depend on it anyway).
+// The variable is read by each call, that is whenever an encoder or decoder
+// is made; bytes never depend on the path it takes.
 simd_path preferred_simd_path();
 
 }  // namespace zovik
