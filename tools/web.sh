@@ -7,8 +7,12 @@
 #   web/dist/zovik_wasm.js   a classic script, which the page's worker bundle
 #                            (web/dist/worker_bundle.js) carries as text
 # and, for web hosts that prefer a cacheable binary, web/dist/host/
-# zovik_wasm.mjs beside its zovik_wasm.wasm.
-# Usage: tools/web.sh [build-dir]   (default build-web)
+# zovik_wasm.mjs beside its zovik_wasm.wasm. All of these use WebAssembly's
+# 128-bit vectors (simd128), which every current browser and Node run;
+# web/dist/plain/zovik_wasm.mjs is the same module without them, for
+# comparing (its bytes must be the same) and timing (tools/bench_web.sh).
+# Usage: tools/web.sh [build-dir]   (default build-web; the build without
+# vectors goes to <build-dir>-plain)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-web}
@@ -17,8 +21,13 @@ dist=web/dist
 # only there.
 export NODE_PATH=/usr/share/nodejs
 
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# -msimd128: the portable kernels' vectors and the compiler's own
+# vectorised loops become simd128 instructions.
+simd=-msimd128
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$simd" >/dev/null
 cmake --build "$build" -j"${ZOVIK_JOBS:-8}" --target zovik_static >/dev/null
+emcmake cmake -S . -B "$build-plain" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build-plain" -j"${ZOVIK_JOBS:-8}" --target zovik_static >/dev/null
 
 # The C interface itself is the module's surface: the JavaScript side lays
 # out its few structs (all of 32-bit fields on wasm32, and the tuning's
@@ -39,10 +48,11 @@ common=(-O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=cr
 # as a worker would.
 es_module=(-sEXPORT_ES6=1 -sENVIRONMENT=web,worker)
 archive=$build/lib/libzovik.a
-mkdir -p "$dist/host"
-emcc "${common[@]}" -sSINGLE_FILE=1 "${es_module[@]}" "$archive" -o "$dist/zovik_wasm.mjs"
-emcc "${common[@]}" -sSINGLE_FILE=1 -sENVIRONMENT=web,worker "$archive" -o "$dist/zovik_wasm.js"
-emcc "${common[@]}" "${es_module[@]}" "$archive" -o "$dist/host/zovik_wasm.mjs"
+mkdir -p "$dist/host" "$dist/plain"
+emcc "${common[@]}" $simd -sSINGLE_FILE=1 "${es_module[@]}" "$archive" -o "$dist/zovik_wasm.mjs"
+emcc "${common[@]}" $simd -sSINGLE_FILE=1 -sENVIRONMENT=web,worker "$archive" -o "$dist/zovik_wasm.js"
+emcc "${common[@]}" $simd "${es_module[@]}" "$archive" -o "$dist/host/zovik_wasm.mjs"
+emcc "${common[@]}" -sSINGLE_FILE=1 "${es_module[@]}" "$build-plain/lib/libzovik.a" -o "$dist/plain/zovik_wasm.mjs"
 
 # The page's worker as one text, which a classic script hands to the page
 # (a page opened as a file may neither fetch nor start a worker from a

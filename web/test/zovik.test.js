@@ -149,3 +149,21 @@ test('the web hosts\' build, its WebAssembly beside it, decodes as the single fi
   const stream = historicalStream(sample, 37);
   assert.deepEqual(hosted.decode(stream), zovik.decode(stream));
 });
+
+test('the build without simd128 codes every stream as the one with it', async (t) => {
+  const { default: createPlainWasm } = await import('../dist/plain/zovik_wasm.mjs');
+  const { bindZovik } = await import('../src/codec.js');
+  const plain = bindZovik(await createPlainWasm());
+  // The sweep's loud 16-bit frames push the transforms' sums further than
+  // speech does; window 37 takes the direct transforms, 256 the fast ones.
+  for (const wave of [sample, sweep]) {
+    const { samples, rate } = zovik.readWave(readFileSync(wave));
+    for (const options of [{ rate, tuned: true }, { rate, tuned: true, window: 37 }, { rate, window: 256 }, { rate, window: 37 }]) {
+      await t.test(`${wave.endsWith('sweep.wav') ? 'stereo sweep' : 'sample'}, ${JSON.stringify(options)}`, () => {
+        const stream = zovik.encode(samples, options);
+        assert.deepEqual(plain.encode(samples, options), stream);
+        assert.deepEqual(plain.decode(stream), zovik.decode(stream));
+      });
+    }
+  }
+});
