@@ -34,14 +34,16 @@ cmake --build "$build-plain" -j"${ZOVIK_JOBS:-8}" --target zovik_static >/dev/nu
 # double) by hand.
 exported=_malloc,_free
 for name in version strerror free read_info check encode encode_tuned decode convert \
-  wave_read_all wave_header; do
+  wave_read_all wave_header encoder_create encoder_create_tuned encoder_feed encoder_finish encoder_destroy \
+  decoder_create decoder_feed decoder_finish decoder_info decoder_result decoder_destroy; do
   exported=$exported,_zovik_$name
 done
 # -fexceptions: the library reports a failed allocation by catching it,
 # which without it would abort the module. ALLOW_MEMORY_GROWTH: inputs of
-# any length up to the browser's limit.
+# any length up to the browser's limit. ALLOW_TABLE_GROWTH: the push
+# handles' write callbacks are JavaScript functions added to the table.
 common=(-O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=createZovikWasm
-  -sEXPORTED_FUNCTIONS="$exported" -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  -sEXPORTED_FUNCTIONS="$exported" -sALLOW_TABLE_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=UTF8ToString,addFunction,removeFunction
   -sFILESYSTEM=0)
 # The glue's Node branch needs CommonJS (require, __dirname), which an ES
 # module lacks; without it, Node takes the WebAssembly from the data: URL
