@@ -56,6 +56,17 @@ emcc "${common[@]}" $simd -sSINGLE_FILE=1 -sENVIRONMENT=web,worker "$archive" -o
 emcc "${common[@]}" $simd "${es_module[@]}" "$archive" -o "$dist/host/zovik_wasm.mjs"
 emcc "${common[@]}" -sSINGLE_FILE=1 "${es_module[@]}" "$build-plain/lib/libzovik.a" -o "$dist/plain/zovik_wasm.mjs"
 
+# The zip writer of the page's "save all", fflate (MIT licence, beside it),
+# from npm at the version web/package-lock.json fixes: its browser build is
+# one classic script, which the page loads as a file like its own.
+[ -f web/node_modules/fflate/umd/index.js ] || (cd web && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+cp web/node_modules/fflate/umd/index.js "$dist/fflate.js"
+cp web/node_modules/fflate/LICENSE "$dist/fflate.LICENSE"
+
+# The page's reading of a compressed file's rate, a classic script like
+# app.js (an ES module would not load from file://).
+sed 's/^export //' web/src/source_rate.js >"$dist/source_rate.js"
+
 # The page's worker as one text, which a classic script hands to the page
 # (a page opened as a file may neither fetch nor start a worker from a
 # file). codec.js is an ES module: its exports, each at the start of a line,
