@@ -87,8 +87,8 @@ struct vector_sum_ops {
   static void store_first(std::int32_t* out, vec v, std::size_t count) { std::memcpy(out, &v, count * sizeof *out); }
 };
 
-// A few blocks would leave most lanes of split_sums empty: they take the
-// sums along the rows instead.
+// One block would leave three of the four lanes of split_sums empty: it
+// takes the sums along the rows instead.
 void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
              std::size_t blocks, fixed* out) {
   constexpr std::size_t fewest_split_blocks = 2;
