@@ -33,6 +33,54 @@ using u16x8 = std::uint16_t __attribute__((vector_size(16)));
 i32x4 even_halves(i32x4 v) { return (i32x4)((u32x4)v << 16) >> 16; }
 i32x4 odd_halves(i32x4 v) { return v >> 16; }
 
+// Transposes the 4 x 4 values in r: r[i] lane j becomes r[j] lane i.
+void transpose(i32x4 (&r)[4]) {
+  const i32x4 low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+  const i32x4 high01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+  const i32x4 low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+  const i32x4 high23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+  r[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+}
+
+i32x4 load4(const void* p) {
+  i32x4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store4(void* p, i32x4 v) { std::memcpy(p, &v, sizeof v); }
+
+// The fast transforms' eight lanes, moved in and out four entries of four
+// blocks at a time by transposes; a missing block reads as zeros and is
+// not written.
+constexpr std::size_t program_lanes = 8;
+
+struct vector_moves {
+  static void load(lane_entry<program_lanes>* S, const fixed* in, std::size_t blocks) {
+    for (std::size_t e = 0; e < block_entries; e += 4) {
+      for (std::size_t half = 0; half < program_lanes; half += 4) {
+        i32x4 r[4];
+        for (std::size_t b = 0; b < 4; ++b) r[b] = half + b < blocks ? load4(in + (half + b) * block_entries + e) : i32x4{};
+        transpose(r);
+        for (std::size_t k = 0; k < 4; ++k) store4(S[e + k].lane + half, r[k]);
+      }
+    }
+  }
+  static void store(fixed* out, const lane_entry<program_lanes>* const* D, std::size_t blocks) {
+    for (std::size_t e = 0; e < block_entries; e += 4) {
+      for (std::size_t half = 0; half < program_lanes && half < blocks; half += 4) {
+        i32x4 r[4];
+        for (std::size_t k = 0; k < 4; ++k) r[k] = load4(D[e + k]->lane + half);
+        transpose(r);
+        for (std::size_t b = 0; half + b < blocks && b < 4; ++b) store4(out + (half + b) * block_entries + e, r[b]);
+      }
+    }
+  }
+};
+
 // The vector operations of split_sums.h on 128-bit vectors of four blocks.
 // A 16-bit product never leaves 32 bits, so each multiply of 16-bit values
 // is one of their 32-bit extensions.
@@ -46,11 +94,7 @@ struct vector_sum_ops {
     return (halves[0] | halves[1]) == 0;
   }
   static vec ones16() { return (vec)(i16x8{} + 1); }
-  static vec load(const void* p) {
-    vec v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
+  static vec load(const void* p) { return load4(p); }
   static vec broadcast_pair(const std::int16_t* entries) { return vec{} + pair_at(entries); }
   static vec add32(vec a, vec b) { return (vec)((u32x4)a + (u32x4)b); }
   static vec add16(vec a, vec b) { return (vec)((u16x8)a + (u16x8)b); }
@@ -72,17 +116,7 @@ struct vector_sum_ops {
     return add16((vec)(halves >> 10), (vec)(((u16x8)halves >> 9) & 1));
   }
   static vec low_part(vec x) { return (vec)((u16x8)x << 6); }
-  // Transposes the 4 x 4 values in r: r[i] lane j becomes r[j] lane i.
-  static void transpose(vec (&r)[lanes]) {
-    const vec low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
-    const vec high01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-    const vec low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-    const vec high23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-    r[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
-    r[1] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
-    r[2] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
-    r[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
-  }
+  static void transpose(vec (&r)[lanes]) { zovik::detail::transpose(r); }
   // The first `count` (at most 4) 32-bit values of v.
   static void store_first(std::int32_t* out, vec v, std::size_t count) { std::memcpy(out, &v, count * sizeof *out); }
 };
@@ -102,7 +136,7 @@ void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, co
 }  // namespace
 
 constinit const transform_kernels portable_kernels = [] {
-  transform_kernels kernels = lane_kernels<8, 8>();
+  transform_kernels kernels = lane_kernels<program_lanes, 8, vector_moves>();
   kernels.sums_16 = &sums_16;
   return kernels;
 }();
