@@ -4,7 +4,10 @@
 # headless chromium (playwright-core from npm, installed from web/'s lock
 # file) twice, served on 127.0.0.1 by a server this check starts and stops,
 # and opened as a file: the downloads must equal zovik402's and zovik
-# encode --best's bytes. Uses the release build that tools/test.sh made in
+# encode --best's bytes (FLAC files at their own rates too), the zip of all
+# of them must hold those bytes, and each progress bar must rise strictly
+# to its end while a long file converts. Uses the release build that
+# tools/test.sh made in
 # build/ for the native programs. The screenshots stay in the folder printed
 # at the end.
 set -euo pipefail
