@@ -7,8 +7,12 @@
 #   web/dist/zovik_wasm.js   a classic script, which the page's worker bundle
 #                            (web/dist/worker_bundle.js) carries as text
 # and, for web hosts that prefer a cacheable binary, web/dist/host/
-# zovik_wasm.mjs beside its zovik_wasm.wasm.
-# Usage: tools/web.sh [build-dir]   (default build-web)
+# zovik_wasm.mjs beside its zovik_wasm.wasm. All of these use WebAssembly's
+# 128-bit vectors (simd128), which every current browser and Node run;
+# web/dist/plain/zovik_wasm.mjs is the same module without them, for
+# comparing (its bytes must be the same) and timing (tools/bench_web.sh).
+# Usage: tools/web.sh [build-dir]   (default build-web; the build without
+# vectors goes to <build-dir>-plain)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-web}
@@ -17,32 +21,51 @@ dist=web/dist
 # only there.
 export NODE_PATH=/usr/share/nodejs
 
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# -msimd128: the portable kernels' vectors and the compiler's own
+# vectorised loops become simd128 instructions.
+simd=-msimd128
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$simd" >/dev/null
 cmake --build "$build" -j"${ZOVIK_JOBS:-8}" --target zovik_static >/dev/null
+emcmake cmake -S . -B "$build-plain" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build-plain" -j"${ZOVIK_JOBS:-8}" --target zovik_static >/dev/null
 
 # The C interface itself is the module's surface: the JavaScript side lays
 # out its few structs (all of 32-bit fields on wasm32, and the tuning's
 # double) by hand.
 exported=_malloc,_free
 for name in version strerror free read_info check encode encode_tuned decode convert \
-  wave_read_all wave_header; do
+  wave_read_all wave_header encoder_create encoder_create_tuned encoder_feed encoder_finish encoder_destroy \
+  decoder_create decoder_feed decoder_finish decoder_info decoder_result decoder_destroy; do
   exported=$exported,_zovik_$name
 done
 # -fexceptions: the library reports a failed allocation by catching it,
 # which without it would abort the module. ALLOW_MEMORY_GROWTH: inputs of
-# any length up to the browser's limit.
+# any length up to the browser's limit. ALLOW_TABLE_GROWTH: the push
+# handles' write callbacks are JavaScript functions added to the table.
 common=(-O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sMODULARIZE=1 -sEXPORT_NAME=createZovikWasm
-  -sEXPORTED_FUNCTIONS="$exported" -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  -sEXPORTED_FUNCTIONS="$exported" -sALLOW_TABLE_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=UTF8ToString,addFunction,removeFunction
   -sFILESYSTEM=0)
 # The glue's Node branch needs CommonJS (require, __dirname), which an ES
 # module lacks; without it, Node takes the WebAssembly from the data: URL
 # as a worker would.
 es_module=(-sEXPORT_ES6=1 -sENVIRONMENT=web,worker)
 archive=$build/lib/libzovik.a
-mkdir -p "$dist/host"
-emcc "${common[@]}" -sSINGLE_FILE=1 "${es_module[@]}" "$archive" -o "$dist/zovik_wasm.mjs"
-emcc "${common[@]}" -sSINGLE_FILE=1 -sENVIRONMENT=web,worker "$archive" -o "$dist/zovik_wasm.js"
-emcc "${common[@]}" "${es_module[@]}" "$archive" -o "$dist/host/zovik_wasm.mjs"
+mkdir -p "$dist/host" "$dist/plain"
+emcc "${common[@]}" $simd -sSINGLE_FILE=1 "${es_module[@]}" "$archive" -o "$dist/zovik_wasm.mjs"
+emcc "${common[@]}" $simd -sSINGLE_FILE=1 -sENVIRONMENT=web,worker "$archive" -o "$dist/zovik_wasm.js"
+emcc "${common[@]}" $simd "${es_module[@]}" "$archive" -o "$dist/host/zovik_wasm.mjs"
+emcc "${common[@]}" -sSINGLE_FILE=1 "${es_module[@]}" "$build-plain/lib/libzovik.a" -o "$dist/plain/zovik_wasm.mjs"
+
+# The zip writer of the page's "save all", fflate (MIT licence, beside it),
+# from npm at the version web/package-lock.json fixes: its browser build is
+# one classic script, which the page loads as a file like its own.
+[ -f web/node_modules/fflate/umd/index.js ] || (cd web && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+cp web/node_modules/fflate/umd/index.js "$dist/fflate.js"
+cp web/node_modules/fflate/LICENSE "$dist/fflate.LICENSE"
+
+# The page's reading of a compressed file's rate, a classic script like
+# app.js (an ES module would not load from file://).
+sed 's/^export //' web/src/source_rate.js >"$dist/source_rate.js"
 
 # The page's worker as one text, which a classic script hands to the page
 # (a page opened as a file may neither fetch nor start a worker from a

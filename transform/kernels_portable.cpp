@@ -1,9 +1,144 @@
 // The kernels for any processor, in the build's own instruction set: eight
-// lanes, which SSE2 carries as two vectors of four.
+// lanes for the fast transforms, and for the direct ones' 16-bit sums the
+// split of split_sums.h on vectors of 128 bits written with the compilers'
+// vector extensions. x86-64 compilers turn those into SSE2, emscripten's
+// clang with -msimd128 into WebAssembly's simd128, and a processor without
+// vectors (a 32-bit x86 build) gets plain code for each lane.
+
+// Without SSE (a 32-bit x86 build) GCC warns that vectors passed by value
+// travel otherwise than with it. Everything here has internal linkage
+// (lane_kernels.h), so no call crosses from code of one kind to the other.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include <cstring>
+
 #include "transform/lane_kernels.h"
+#include "transform/split_sums.h"
 
 namespace zovik::detail {
 
-constinit const transform_kernels portable_kernels = lane_kernels<8, 8>();
+namespace {
+
+using i32x4 = std::int32_t __attribute__((vector_size(16)));
+using u32x4 = std::uint32_t __attribute__((vector_size(16)));
+using i16x8 = std::int16_t __attribute__((vector_size(16)));
+using u16x8 = std::uint16_t __attribute__((vector_size(16)));
+
+// Wrapping sums, products and left shifts take the unsigned lanes, as the
+// scalar code does (common/arith.h); right shifts of the signed lanes copy
+// the sign bit. The casts between vector types only relabel the 128 bits.
+//
+// The 16-bit lanes of a vector, each sign-extended into a 32-bit lane: the
+// even-numbered lanes (the low half of each 32-bit lane) and the odd ones.
+i32x4 even_halves(i32x4 v) { return (i32x4)((u32x4)v << 16) >> 16; }
+i32x4 odd_halves(i32x4 v) { return v >> 16; }
+
+// Transposes the 4 x 4 values in r: r[i] lane j becomes r[j] lane i.
+void transpose(i32x4 (&r)[4]) {
+  const i32x4 low01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+  const i32x4 high01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+  const i32x4 low23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+  const i32x4 high23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+  r[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+}
+
+i32x4 load4(const void* p) {
+  i32x4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store4(void* p, i32x4 v) { std::memcpy(p, &v, sizeof v); }
+
+// The fast transforms' eight lanes, moved in and out four entries of four
+// blocks at a time by transposes; a missing block reads as zeros and is
+// not written.
+constexpr std::size_t program_lanes = 8;
+
+struct vector_moves {
+  static void load(lane_entry<program_lanes>* S, const fixed* in, std::size_t blocks) {
+    for (std::size_t e = 0; e < block_entries; e += 4) {
+      for (std::size_t half = 0; half < program_lanes; half += 4) {
+        i32x4 r[4];
+        for (std::size_t b = 0; b < 4; ++b) r[b] = half + b < blocks ? load4(in + (half + b) * block_entries + e) : i32x4{};
+        transpose(r);
+        for (std::size_t k = 0; k < 4; ++k) store4(S[e + k].lane + half, r[k]);
+      }
+    }
+  }
+  static void store(fixed* out, const lane_entry<program_lanes>* const* D, std::size_t blocks) {
+    for (std::size_t e = 0; e < block_entries; e += 4) {
+      for (std::size_t half = 0; half < program_lanes && half < blocks; half += 4) {
+        i32x4 r[4];
+        for (std::size_t k = 0; k < 4; ++k) r[k] = load4(D[e + k]->lane + half);
+        transpose(r);
+        for (std::size_t b = 0; half + b < blocks && b < 4; ++b) store4(out + (half + b) * block_entries + e, r[b]);
+      }
+    }
+  }
+};
+
+// The vector operations of split_sums.h on 128-bit vectors of four blocks.
+// A 16-bit product never leaves 32 bits, so each multiply of 16-bit values
+// is one of their 32-bit extensions.
+struct vector_sum_ops {
+  using vec = i32x4;
+  static constexpr std::size_t lanes = 4;
+  static vec zero() { return vec{}; }
+  static bool is_zero(vec v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+  }
+  static vec ones16() { return (vec)(i16x8{} + 1); }
+  static vec load(const void* p) { return load4(p); }
+  static vec broadcast_pair(const std::int16_t* entries) { return vec{} + pair_at(entries); }
+  static vec add32(vec a, vec b) { return (vec)((u32x4)a + (u32x4)b); }
+  static vec add16(vec a, vec b) { return (vec)((u16x8)a + (u16x8)b); }
+  // Pairwise 16 x 16 -> 32 bits, the two products of each 32-bit lane added.
+  static vec madd(vec a, vec b) {
+    const u32x4 even = (u32x4)(even_halves(a) * even_halves(b));
+    const u32x4 odd = (u32x4)(odd_halves(a) * odd_halves(b));
+    return (vec)(even + odd);
+  }
+  // The high 16 bits of each signed 16 x 16-bit product, in its own lane.
+  static vec mulhi(vec a, vec b) {
+    const u32x4 even = (u32x4)(even_halves(a) * even_halves(b));
+    const u32x4 odd = (u32x4)(odd_halves(a) * odd_halves(b));
+    return (vec)((even >> 16) | (odd & 0xffff0000u));
+  }
+  // floor(x / 1024) plus bit 9 of x: x + 512 itself could wrap in 16 bits.
+  static vec high_part(vec x) {
+    const i16x8 halves = (i16x8)x;
+    return add16((vec)(halves >> 10), (vec)(((u16x8)halves >> 9) & 1));
+  }
+  static vec low_part(vec x) { return (vec)((u16x8)x << 6); }
+  static void transpose(vec (&r)[lanes]) { zovik::detail::transpose(r); }
+  // The first `count` (at most 4) 32-bit values of v.
+  static void store_first(std::int32_t* out, vec v, std::size_t count) { std::memcpy(out, &v, count * sizeof *out); }
+};
+
+// One block would leave three of the four lanes of split_sums empty: it
+// takes the sums along the rows instead.
+void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
+             std::size_t blocks, fixed* out) {
+  constexpr std::size_t fewest_split_blocks = 2;
+  if (blocks < fewest_split_blocks) {
+    sums_16_lanes<8>(table, rows, stride, in, blocks, out);
+  } else {
+    split_sums<vector_sum_ops>::sums(table, rows, stride, in, blocks, out);
+  }
+}
+
+}  // namespace
+
+constinit const transform_kernels portable_kernels = [] {
+  transform_kernels kernels = lane_kernels<program_lanes, 8, vector_moves>();
+  kernels.sums_16 = &sums_16;
+  return kernels;
+}();
 
 }  // namespace zovik::detail

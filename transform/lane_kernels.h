@@ -4,8 +4,8 @@
 // each lane: every value operation of a resolved program (slot_program.h)
 // acts on one slot of all the blocks together. The direct transforms'
 // kernels here sum along table rows, a stretch of entries at a time (the
-// x86 paths use split_sums.h for batches). The compiler turns each loop over
-// the lanes into vector instructions.
+// 16-bit sums of batches go through split_sums.h). The compiler turns each
+// loop over the lanes into vector instructions.
 // Included only by the kernels_*.cpp files, each compiled for its processor
 // with the lane count that fills its vectors.
 //

@@ -1,4 +1,4 @@
-// The direct transforms' 16-bit sums for the x86 paths, one block in each
+// The direct transforms' 16-bit sums of batches, one block in each
 // 32-bit lane, with two 16-bit multiplies per pair of products.
 //
 // Each term is floor(x c / 1024) with x a 16-bit value and c a table entry,

@@ -38,7 +38,12 @@ function addFact(row, term, value) {
   facts.append(dt, dd);
 }
 
+// Each finished file's download, by row, for "save all".
+const downloads = new Map();
+const saveAll = $('#save-all');
+
 function offerDownload(row, bytes, type, name) {
+  downloads.set(row, { name, bytes });
   const link = $('.download', row);
   link.href = URL.createObjectURL(new Blob([bytes], { type }));
   link.download = name;
@@ -47,6 +52,38 @@ function offerDownload(row, bytes, type, name) {
 }
 
 const baseName = (name) => name.replace(/\.[^.]*$/, '') || name;
+
+// Every download in one zip, in the order of the list. Two files of one
+// name (the same WAVE encoded twice, say) become "name (2).zk7" and so on.
+// The .zk7 streams are stored as they are, since deflate finds nothing
+// more to take from them; WAVE files are deflated.
+function zipOfDownloads() {
+  const entries = {};
+  for (const item of $('#files').children) {
+    const download = downloads.get(item);
+    if (!download) continue;
+    const base = baseName(download.name);
+    const extension = download.name.slice(base.length);
+    let name = download.name;
+    for (let copy = 2; name in entries; copy++) name = `${base} (${copy})${extension}`;
+    entries[name] = [download.bytes, { level: extension === '.zk7' ? 0 : 6 }];
+  }
+  return fflate.zipSync(entries);
+}
+
+function updateSaveAll() {
+  saveAll.hidden = downloads.size < 2;
+  saveAll.textContent = `Save all ${downloads.size} files as a zip`;
+}
+
+saveAll.addEventListener('click', () => {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([zipOfDownloads()], { type: 'application/zip' }));
+  link.download = 'zovik-files.zip';
+  document.body.append(link);
+  link.click();
+  link.remove();
+});
 
 function showStream(row, name, result) {
   addFact(row, 'Rate', `${result.rate} Hz`);
@@ -63,7 +100,7 @@ function showEncoding(row, name, result) {
   const channels = `${result.channels} channel${result.channels === 1 ? '' : 's'}`;
   addFact(row, 'Input', result.from === 'WAVE'
     ? `WAVE, ${result.rate} Hz, ${channels}, ${result.bits} bits`
-    : `${result.from}, ${result.rate} Hz, ${channels}`);
+    : `${result.from}, decoded by the browser at ${result.rate} Hz (${result.rateSource}), ${channels}`);
   addFact(row, 'Duration', `${clock(result.seconds)} (${result.samples} samples)`);
   addFact(row, 'Encoder', `${result.tuned ? 'tuned' : 'historical'}, window ${result.window}`);
   addFact(row, 'Size', `${result.zk7.length} bytes`);
@@ -202,14 +239,27 @@ function ownFormat(bytes) {
 }
 
 // The browser's decoders give float samples at the rate of the context
-// that decodes, so the rate is chosen here: 44,100 Hz, that of most MP3,
-// Ogg and FLAC files, which then come through unresampled.
-const DECODING_RATE = 44100;
+// that decodes, resampling to it. So the context takes the rate the file
+// declares (source_rate.js), which is the rate the zovik command codes it
+// at; contexts run from 3,000 to 768,000 Hz, and a rate outside, or a file
+// whose rate is not found, is resampled, which the page says.
+const LOWEST_CONTEXT_RATE = 3000;
+const HIGHEST_CONTEXT_RATE = 768000;
+const UNKNOWN_RATE_DECODING = 44100;
+
+function decodingRate(bytes) {
+  const declared = declaredRate(new Uint8Array(bytes));
+  if (!declared) return { format: 'a sound', rate: UNKNOWN_RATE_DECODING, rateSource: 'no rate found in the file' };
+  const rate = Math.min(Math.max(declared.rate, LOWEST_CONTEXT_RATE), HIGHEST_CONTEXT_RATE);
+  const rateSource = rate === declared.rate ? 'the file\'s own rate' : `resampled from the file's ${declared.rate} Hz`;
+  return { format: declared.format, rate, rateSource };
+}
 
 async function decodedByBrowser(bytes) {
+  const { format, rate, rateSource } = decodingRate(bytes);
   let buffer;
   try {
-    buffer = await new OfflineAudioContext(1, 1, DECODING_RATE).decodeAudioData(bytes.slice(0));
+    buffer = await new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes.slice(0));
   } catch {
     return null;
   }
@@ -219,7 +269,7 @@ async function decodedByBrowser(bytes) {
     const data = buffer.getChannelData(c);
     for (let i = 0; i < buffer.length; i++) frames[i * channels + c] = data[i];
   }
-  return { frames: frames.buffer, channels, rate: buffer.sampleRate };
+  return { frames: frames.buffer, channels, rate: buffer.sampleRate, format, rateSource };
 }
 
 function finish(id, data) {
@@ -239,6 +289,7 @@ function finish(id, data) {
     else showEncoding(row, name, result);
     drawWaveform(row, result.playback);
     offerPlayback(row, result.playback, result.rate);
+    updateSaveAll();
   }
   status.textContent = rows.size ? `${rows.size} file${rows.size === 1 ? '' : 's'} still in work` : 'All files done.';
 }

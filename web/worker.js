@@ -5,7 +5,8 @@
 // page opened as a file.
 //
 // Each request { id, job, name, bytes, options } is answered by progress
-// messages { id, stage, fraction } and then { id, result } or
+// messages { id, stage, fraction }, the fractions strictly increasing as
+// the library takes the file's bytes, and then { id, result } or
 // { id, error }.
 const ready = createZovikWasm().then(bindZovik);
 
@@ -13,10 +14,14 @@ const ready = createZovikWasm().then(bindZovik);
 // stream; anything else the decoder refuses with its own reason.
 const isWave = (bytes) => bytes.length >= 4 && String.fromCharCode(...bytes.subarray(0, 4)) === 'RIFF';
 
+// A stage's byte-level progress as a part of the file's whole: from `from`
+// to `to`, the stage's fractions being strictly increasing.
+const within = (report, stage, from, to) => (fraction) => report(stage, from + (to - from) * fraction);
+
 function inspect(zovik, bytes, report) {
-  report('decoding', 0.3);
-  const { samples, rate, window, complete, blocks } = zovik.decode(bytes);
-  report('writing the WAVE file', 0.8);
+  report('decoding', 0.05);
+  const { samples, rate, window, complete, blocks } = zovik.decode(bytes, { onProgress: within(report, 'decoding', 0.05, 0.8) });
+  report('writing the WAVE file', 0.85);
   const wave = zovik.waveFile(samples, rate);
   const seconds = rate ? samples.length / rate : 0;
   return {
@@ -47,24 +52,26 @@ function snr(original, decoded) {
 }
 
 function encodeWave(zovik, bytes, options, report) {
-  report('reading the WAVE file', 0.1);
+  report('reading the WAVE file', 0.05);
   const { samples, rate, channels, bits } = zovik.readWave(bytes);
   return encode(zovik, samples, { rate, channels, bits, from: 'WAVE' }, options, report);
 }
 
 // Audio the browser decoded (MP3, Ogg, FLAC, ...): its interleaved float
 // frames, reduced by the library's rule.
-function encodeDecoded(zovik, { frames, channels, rate }, options, report) {
-  report('converting to 8-bit mono', 0.1);
+function encodeDecoded(zovik, { frames, channels, rate, format, rateSource }, options, report) {
+  report('converting to 8-bit mono', 0.05);
   const samples = zovik.convert(new Float32Array(frames), channels);
-  return encode(zovik, samples, { rate, channels, bits: 32, from: 'decoded by the browser' }, options, report);
+  return { ...encode(zovik, samples, { rate, channels, bits: 32, from: format }, options, report), rateSource };
 }
 
 function encode(zovik, samples, { rate, channels, bits, from }, options, report) {
-  report(options.tuned ? 'encoding (tuned)' : 'encoding', 0.3);
-  const zk7 = zovik.encode(samples, { rate, window: options.window, tuned: options.tuned });
-  report('measuring the result', 0.8);
-  const decoded = zovik.decode(zk7);
+  const stage = options.tuned ? 'encoding (tuned)' : 'encoding';
+  report(stage, 0.1);
+  const onProgress = within(report, stage, 0.1, 0.7);
+  const zk7 = zovik.encode(samples, { rate, window: options.window, tuned: options.tuned, onProgress });
+  report('measuring the result', 0.75);
+  const decoded = zovik.decode(zk7, { onProgress: within(report, 'measuring the result', 0.75, 0.95) });
   return {
     kind: 'wave',
     from,

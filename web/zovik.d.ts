@@ -36,6 +36,13 @@ export interface EncodeOptions {
   tuned?: boolean;
   /** With `tuned`: squared error worth one bit; absent aims at the historical size. */
   lambda?: number;
+  /** Called with the fraction of the samples taken so far, strictly increasing, 1 at the end; the stream is the same. */
+  onProgress?: (fraction: number) => void;
+}
+
+export interface DecodeOptions {
+  /** Called with the fraction of the stream's bytes taken so far, strictly increasing, 1 at the end. */
+  onProgress?: (fraction: number) => void;
 }
 
 export interface WaveSamples {
@@ -50,7 +57,7 @@ export type Frames = Uint8Array | Int16Array | Int32Array | Float32Array | Float
 export interface Zovik {
   readonly OK: 0;
   readonly ENDS_EARLY: 1;
-  decode(zk7: Uint8Array | ArrayBuffer): Decoded;
+  decode(zk7: Uint8Array | ArrayBuffer, options?: DecodeOptions): Decoded;
   check(zk7: Uint8Array | ArrayBuffer): Checked;
   encode(samples: Uint8Array | ArrayBuffer, options: EncodeOptions): Uint8Array;
   /** Interleaved frames of `channels` samples each to one codec sample per frame. */

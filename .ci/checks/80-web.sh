@@ -4,7 +4,10 @@
 # headless chromium (playwright-core from npm, installed from web/'s lock
 # file) twice, served on 127.0.0.1 by a server this check starts and stops,
 # and opened as a file: the downloads must equal zovik402's and zovik
-# encode --best's bytes. Uses the release build that tools/test.sh made in
+# encode --best's bytes (FLAC files at their own rates too), the zip of all
+# of them must hold those bytes, and each progress bar must rise strictly
+# to its end while a long file converts. Uses the release build that
+# tools/test.sh made in
 # build/ for the native programs. The screenshots stay in the folder printed
 # at the end.
 set -euo pipefail
@@ -45,10 +48,16 @@ done
 head -c $(( ($(stat -c %s "$work/sample-256.zk7") + 18) / 2 )) "$work/sample-256.zk7" >"$work/cut.zk7"
 "$native/zovik402" d "$work/cut.zk7" "$work/cut.zk7.wav" >/dev/null
 echo "a shopping list, not a sound" >"$work/notes.txt"
-# Stereo at 44,100 Hz, as FLAC for the browser's own decoder.
-sox -R -n -r 44100 -b 16 -c 2 "$work/tone.wav" synth 1.5 sine 300-3000 sine 440 vol 0.7
-"$native/zovik402" e "$work/tone.wav" "$work/tone-256.zk7" >/dev/null
-sox "$work/tone.wav" "$work/tone.flac"
+# Stereo at three rates, as FLAC for the browser's own decoder.
+for rate in 44100 48000 8000; do
+  sox -R -n -r "$rate" -b 16 -c 2 "$work/tone-$rate.wav" synth 1.5 sine 300-3000 sine 440 vol 0.7
+  "$native/zovik402" e "$work/tone-$rate.wav" "$work/tone-$rate-256.zk7" >/dev/null
+  sox "$work/tone-$rate.wav" "$work/tone-$rate.flac"
+done
+# Two minutes, long enough for its progress to be seen.
+sox -R -n -r 22050 -b 16 -c 1 "$work/long.wav" synth 120 sine 200-2000 pinknoise vol 0.4
+"$native/zovik402" e "$work/long.wav" "$work/long-256.zk7" >/dev/null
+"$native/zovik402" d "$work/long-256.zk7" "$work/long-256.zk7.wav" >/dev/null
 # A stream whose header declares a window of 1024 samples.
 python3 -c '
 import sys

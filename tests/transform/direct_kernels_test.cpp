@@ -42,7 +42,7 @@ constexpr std::int16_t edge_values[] = {-32768, 32767, -32767, -1024, 1023, 1024
                                         31232, 31231, -31233, 0, 1, -1};
 constexpr std::int16_t edge_entries[] = {-1024, 1024, -1023, 1023, 512, -512, 1, -1, 0};
 
-enum class fill { most_positive, most_negative, largest_parts, edges, random };
+enum class fill { most_positive, most_negative, largest_parts, edges, random, sparse };
 
 struct sums_case {
   const char* name;
@@ -54,7 +54,10 @@ struct sums_case {
 // 32768 * 1024, for most_negative -32768 * 1024, so that each sum is
 // +-2^23 (the largest a row of 256 can reach). For largest_parts every value
 // is -512, which lies 512 below a multiple of 1024, and every entry -1024:
-// each term is 512, the largest a value's part below 1024 can add.
+// each term is 512, the largest a value's part below 1024 can add. For
+// sparse, one value in 29 is an edge value and the rest zeros: the split
+// kernels skip the parts that are zero in every block of a group, and the
+// parts they keep then sit at uneven places.
 void fill_case(const sums_case& c, std::mt19937& rng, std::vector<std::int16_t>& table, std::vector<std::int16_t>& in) {
   table.assign(c.rows * c.stride, 0);
   in.assign(c.blocks * c.stride, 0);
@@ -65,7 +68,8 @@ void fill_case(const sums_case& c, std::mt19937& rng, std::vector<std::int16_t>&
       case fill::most_negative: table[i] = 1024; break;
       case fill::largest_parts: table[i] = -1024; break;
       case fill::edges: table[i] = edge_entries[rng() % std::size(edge_entries)]; break;
-      case fill::random: table[i] = static_cast<std::int16_t>(entry(rng)); break;
+      case fill::random:
+      case fill::sparse: table[i] = static_cast<std::int16_t>(entry(rng)); break;
     }
   }
   for (std::size_t i = 0; i < in.size(); ++i) {
@@ -75,6 +79,7 @@ void fill_case(const sums_case& c, std::mt19937& rng, std::vector<std::int16_t>&
       case fill::largest_parts: in[i] = -512; break;
       case fill::edges: in[i] = edge_values[rng() % std::size(edge_values)]; break;
       case fill::random: in[i] = static_cast<std::int16_t>(rng() % 3 == 0 ? 0 : value(rng)); break;
+      case fill::sparse: in[i] = static_cast<std::int16_t>(rng() % 29 == 0 ? edge_values[rng() % std::size(edge_values)] : 0); break;
     }
   }
 }
@@ -95,6 +100,8 @@ TEST_P(direct_kernels, SumsMatchTheirDefinitionAtTheEdgesOfTheirRange) {
       {"random, odd row count", 7, unit, 5, fill::random},
       {"random, one row", 1, unit, 16, fill::random},
       {"random, rows not a multiple of four", 130, 5 * unit, 12, fill::random},
+      {"sparse, full batch", 256, 256, 16, fill::sparse},
+      {"sparse, two blocks", 96, 3 * unit, 2, fill::sparse},
   };
   std::mt19937 rng(77);
   for (const auto& c : cases) {

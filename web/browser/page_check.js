@@ -8,6 +8,7 @@
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, realpathSync } from 'node:fs';
+import { unzipSync } from 'fflate';
 import { basename, join } from 'node:path';
 
 const [url, shots, work] = process.argv.slice(2);
@@ -54,6 +55,17 @@ try {
   });
   await page.goto(url);
   await page.waitForFunction(() => typeof self.zovikWorkerSource === 'string');
+  // Every value each row's progress bar takes, in order: a record's old
+  // value is the one before its change, and the bar's value now the last.
+  await page.evaluate(() => {
+    self.progressSeen = new Map();
+    new MutationObserver((records) => {
+      for (const record of records) {
+        if (!self.progressSeen.has(record.target)) self.progressSeen.set(record.target, []);
+        self.progressSeen.get(record.target).push(Number(record.oldValue));
+      }
+    }).observe(document.querySelector('#files'), { subtree: true, attributes: true, attributeFilter: ['value'], attributeOldValue: true });
+  });
   await page.screenshot({ path: join(shots, `${label}-0-empty.png`), fullPage: true });
 
   // Drops one file on the drop zone as a DataTransfer, as a drag from the
@@ -73,9 +85,22 @@ try {
     return row;
   }
 
+  // Every single download, in the order of the rows, for the zip.
+  const singles = [];
   async function download(row) {
     const [saved] = await Promise.all([page.waitForEvent('download'), row.locator('.download').click()]);
-    return readFileSync(await saved.path());
+    const bytes = readFileSync(await saved.path());
+    singles.push({ name: saved.suggestedFilename(), bytes });
+    return bytes;
+  }
+
+  // The values a row's progress bar took, strictly increasing from 0 to 1.
+  async function expectProgress(row, what, fewest) {
+    const values = await row.locator('progress').evaluate((bar) => [...(self.progressSeen.get(bar) ?? []), bar.value]);
+    const increasing = values.every((value, i) => i === 0 || value > values[i - 1]);
+    if (!increasing || values[0] !== 0 || values.at(-1) !== 1 || values.length < fewest)
+      failures.push(`${what}: progress ${values.map((v) => v.toFixed(3)).join(', ')}: not ${fewest} or more values rising from 0 to 1`);
+    else console.log(`${label}: ${what}: progress rose through ${values.length} values to 1`);
   }
 
   function expectSame(what, actual, expectedPath) {
@@ -127,7 +152,8 @@ try {
   const saved = row.locator('.download');
   await saved.focus();
   const [keyed] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
-  expectSame('sample-37.zk7, chosen and saved by keyboard', readFileSync(await keyed.path()), join(work, 'sample-37.zk7.wav'));
+  singles.push({ name: keyed.suggestedFilename(), bytes: readFileSync(await keyed.path()) });
+  expectSame('sample-37.zk7, chosen and saved by keyboard', singles.at(-1).bytes, join(work, 'sample-37.zk7.wav'));
 
   // A cut stream shows where it ends.
   row = await dropFile(join(work, 'cut.zk7'));
@@ -147,12 +173,44 @@ try {
     await expectState(row, 'done', `sample.wav, ${encoder} ${window}`);
     expectSame(`sample.wav encoded (${encoder}, window ${window})`, await download(row), join(work, expected));
   }
-  // A FLAC file at 44,100 Hz comes through the browser's decoder unresampled,
-  // its 16-bit samples exact in floats: the same stream as its WAVE file's.
-  row = await dropFile(join(work, 'tone.flac'));
-  await expectState(row, 'done', 'tone.flac');
-  expectSame('tone.flac encoded (historical, window 256)', await download(row), join(work, 'tone-256.zk7'));
+  // FLAC files come through the browser's decoder at the rate they
+  // declare, unresampled, their 16-bit samples exact in floats: the same
+  // stream as their WAVE files'.
+  for (const rate of [44100, 48000, 8000]) {
+    const name = `tone-${rate}.flac`;
+    row = await dropFile(join(work, name));
+    await expectState(row, 'done', name);
+    expectSame(`${name} encoded (historical, window 256)`, await download(row), join(work, `tone-${rate}-256.zk7`));
+    const input = await row.locator('[data-fact="Input"]').innerText();
+    if (!input.includes(`at ${rate} Hz (the file's own rate)`)) failures.push(`${name} shows "${input}", not its own rate`);
+    else console.log(`${label}: ${name}: ${input}`);
+  }
   await page.screenshot({ path: join(shots, `${label}-4-encoded.png`), fullPage: true });
+
+  // A long file's progress rises while it converts, both ways.
+  row = await dropFile(join(work, 'long.wav'));
+  await expectState(row, 'done', 'long.wav');
+  expectSame('long.wav encoded (historical, window 256)', await download(row), join(work, 'long-256.zk7'));
+  await expectProgress(row, 'long.wav encoded', 50);
+  row = await dropFile(join(work, 'long-256.zk7'));
+  await expectState(row, 'done', 'long-256.zk7');
+  expectSame('long-256.zk7 saved as WAVE', await download(row), join(work, 'long-256.zk7.wav'));
+  await expectProgress(row, 'long-256.zk7 decoded', 50);
+
+  // All of them at once: the zip holds each download under its name (a
+  // repeated one numbered), in the order of the list.
+  const [zipped] = await Promise.all([page.waitForEvent('download'), page.locator('#save-all').click()]);
+  const entries = Object.entries(unzipSync(new Uint8Array(readFileSync(await zipped.path()))));
+  const seen = new Map();
+  const expectedNames = singles.map(({ name }) => {
+    const copies = (seen.get(name) ?? 0) + 1;
+    seen.set(name, copies);
+    return copies === 1 ? name : name.replace(/(\.[^.]*)$/, ` (${copies})$1`);
+  });
+  const sameEntries = entries.length === singles.length &&
+    entries.every(([name, bytes], i) => name === expectedNames[i] && Buffer.compare(Buffer.from(bytes), singles[i].bytes) === 0);
+  if (!sameEntries) failures.push(`the zip holds ${entries.map(([name, bytes]) => `${name} (${bytes.length})`).join(', ')}, not ${expectedNames.join(', ')}`);
+  else console.log(`${label}: the zip holds the ${entries.length} single downloads, byte for byte`);
 
   // Files that are no audio, or damaged, say so.
   for (const [name, words] of [['notes.txt', 'not audio'], ['damaged.zk7', 'damaged']]) {

@@ -67,6 +67,50 @@ export function bindZovik(wasm) {
 
   const asBytes = (data) => (data instanceof Uint8Array ? data : new Uint8Array(data));
 
+  // The pieces a push handle feeds at a time: about a hundredth of the
+  // input, so that a long one reports its progress often, but never pieces
+  // so small that the calls cost more than the coding.
+  const pieceSize = (total) => Math.max(1 << 12, Math.ceil(total / 100));
+
+  // Runs `body(write)` with `write` a zovik_write_fn that appends what the
+  // library writes to a list of copies, and returns those bytes as one.
+  function collectingWrites(body) {
+    const pieces = [];
+    let length = 0;
+    const write = wasm.addFunction((user, bytes, count) => {
+      pieces.push(wasm.HEAPU8.slice(bytes, bytes + count));
+      length += count;
+      return 0;
+    }, 'iiii');
+    try {
+      body(write);
+    } finally {
+      wasm.removeFunction(write);
+    }
+    const all = new Uint8Array(length);
+    let at = 0;
+    for (const piece of pieces) {
+      all.set(piece, at);
+      at += piece.length;
+    }
+    return all;
+  }
+
+  // Feeds `bytes` (already at `input` in the heap) piece by piece through
+  // `feed`, telling `onProgress` the fraction fed after each piece: strictly
+  // increasing, 1 after the last.
+  function feedInPieces(feed, input, total, onProgress) {
+    const step = pieceSize(total);
+    for (let done = 0; done < total;) {
+      const count = Math.min(step, total - done);
+      const status = feed(input + done, count);
+      if (status !== OK) fail(status);
+      done += count;
+      onProgress(done / total);
+    }
+    if (total === 0) onProgress(1);
+  }
+
   function check(zk7) {
     const bytes = asBytes(zk7);
     return withMemory([bytes.length, 8], (input, blocksAt) => {
@@ -79,8 +123,11 @@ export function bindZovik(wasm) {
     });
   }
 
-  function decode(zk7) {
+  // With `onProgress`, the push decoder takes the stream in pieces and the
+  // fraction of its bytes taken is reported after each; without, one call.
+  function decode(zk7, { onProgress } = {}) {
     const bytes = asBytes(zk7);
+    if (onProgress) return decodeInPieces(bytes, onProgress);
     return withMemory([bytes.length, 4, 4, 12], (input, samplesAt, countAt, infoAt) => {
       wasm.HEAPU8.set(bytes, input);
       const status = wasm._zovik_decode(input, bytes.length, samplesAt, countAt, infoAt);
@@ -93,11 +140,37 @@ export function bindZovik(wasm) {
     });
   }
 
+  function decodeInPieces(bytes, onProgress) {
+    return withMemory([bytes.length, 4, 12, 8, 8], (input, errorAt, infoAt, samplesAt, blocksAt) => {
+      wasm.HEAPU8.set(bytes, input);
+      let status = OK;
+      const samples = collectingWrites((write) => {
+        const decoder = wasm._zovik_decoder_create(write, 0, errorAt);
+        if (!decoder) fail(wasm.HEAP32[errorAt >>> 2]);
+        try {
+          feedInPieces((at, count) => wasm._zovik_decoder_feed(decoder, at, count), input, bytes.length, onProgress);
+          const finished = wasm._zovik_decoder_finish(decoder);
+          if (finished !== OK) fail(finished);
+          wasm._zovik_decoder_info(decoder, infoAt);
+          status = wasm._zovik_decoder_result(decoder, samplesAt, blocksAt);
+        } finally {
+          wasm._zovik_decoder_destroy(decoder);
+        }
+      });
+      if (status !== OK && status !== ENDS_EARLY) fail(status);
+      const blocks = u32(blocksAt) + u32(blocksAt + 4) * 2 ** 32;
+      return { samples, rate: u32(infoAt), window: u32(infoAt + 8), complete: status === OK, blocks };
+    });
+  }
+
   // Historical by default; `tuned` is the tuned encoder aiming at the
   // historical size (or at `lambda` when given), choosing the window size
-  // unless one is given, as zovik encode --best does.
-  function encode(samples, { rate, tuned = false, window = tuned ? 0 : 256, lambda } = {}) {
+  // unless one is given, as zovik encode --best does. With `onProgress`, the
+  // push encoder takes the samples in pieces and the fraction taken is
+  // reported after each; the stream is the same.
+  function encode(samples, { rate, tuned = false, window = tuned ? 0 : 256, lambda, onProgress } = {}) {
     const input = asBytes(samples);
+    if (onProgress) return encodeInPieces(input, { rate, tuned, window, lambda }, onProgress);
     return withMemory([input.length, 4, 4, 16], (samplesIn, zk7At, sizeAt, tuningAt) => {
       wasm.HEAPU8.set(input, samplesIn);
       let status;
@@ -110,6 +183,33 @@ export function bindZovik(wasm) {
       }
       if (status !== OK) fail(status);
       return takeBuffer(zk7At, sizeAt);
+    });
+  }
+
+  function encodeInPieces(input, { rate, tuned, window, lambda }, onProgress) {
+    return withMemory([input.length, 4, 16], (samplesIn, errorAt, tuningAt) => {
+      wasm.HEAPU8.set(input, samplesIn);
+      const stream = collectingWrites((write) => {
+        let encoder;
+        if (tuned) {
+          wasm.HEAPF64[tuningAt >>> 3] = lambda ?? -1;
+          wasm.HEAPU32[(tuningAt + 8) >>> 2] = window;
+          encoder = wasm._zovik_encoder_create_tuned(rate, tuningAt, input.length, write, 0, errorAt);
+        } else {
+          encoder = wasm._zovik_encoder_create(rate, window, input.length, write, 0, errorAt);
+        }
+        if (!encoder) fail(wasm.HEAP32[errorAt >>> 2]);
+        try {
+          feedInPieces((at, count) => wasm._zovik_encoder_feed(encoder, at, count), samplesIn, input.length, onProgress);
+          // The header declares the count fed from the start: the final
+          // one, which finish gives, is the same.
+          const status = wasm._zovik_encoder_finish(encoder, 0);
+          if (status !== OK) fail(status);
+        } finally {
+          wasm._zovik_encoder_destroy(encoder);
+        }
+      });
+      return stream;
     });
   }
 

@@ -149,3 +149,71 @@ test('the web hosts\' build, its WebAssembly beside it, decodes as the single fi
   const stream = historicalStream(sample, 37);
   assert.deepEqual(hosted.decode(stream), zovik.decode(stream));
 });
+
+test('the build without simd128 codes every stream as the one with it', async (t) => {
+  const { default: createPlainWasm } = await import('../dist/plain/zovik_wasm.mjs');
+  const { bindZovik } = await import('../src/codec.js');
+  const plain = bindZovik(await createPlainWasm());
+  // The sweep's loud 16-bit frames push the transforms' sums further than
+  // speech does; window 37 takes the direct transforms, 256 the fast ones.
+  for (const wave of [sample, sweep]) {
+    const { samples, rate } = zovik.readWave(readFileSync(wave));
+    for (const options of [{ rate, tuned: true }, { rate, tuned: true, window: 37 }, { rate, window: 256 }, { rate, window: 37 }]) {
+      await t.test(`${wave.endsWith('sweep.wav') ? 'stereo sweep' : 'sample'}, ${JSON.stringify(options)}`, () => {
+        const stream = zovik.encode(samples, options);
+        assert.deepEqual(plain.encode(samples, options), stream);
+        assert.deepEqual(plain.decode(stream), zovik.decode(stream));
+      });
+    }
+  }
+});
+
+test('coding in pieces gives the one call\'s bytes and reports strictly increasing progress up to 1', async (t) => {
+  // Long enough for several pieces and for the tuned encoder's choice of
+  // the window, which holds back its output over the first 131,072 samples.
+  const { samples: short, rate } = zovik.readWave(readFileSync(sample));
+  const samples = new Uint8Array(300_000);
+  for (let at = 0; at < samples.length; at += short.length) samples.set(short.subarray(0, samples.length - at), at);
+  const expectProgress = (fractions, what) => {
+    assert.ok(fractions.length >= 2, `${what}: ${fractions.length} reports`);
+    for (let i = 1; i < fractions.length; i++) assert.ok(fractions[i] > fractions[i - 1], `${what}: ${fractions}`);
+    assert.ok(fractions[0] > 0, what);
+    assert.equal(fractions.at(-1), 1, what);
+  };
+  for (const options of [{ rate }, { rate, window: 37 }, { rate, tuned: true }, { rate, tuned: true, window: 100, lambda: 6 }]) {
+    await t.test(JSON.stringify(options), () => {
+      const fractions = [];
+      const stream = zovik.encode(samples, { ...options, onProgress: (f) => fractions.push(f) });
+      assert.deepEqual(stream, zovik.encode(samples, options));
+      expectProgress(fractions, 'encoding');
+      // A whole stream and one cut inside a block.
+      for (const bytes of [stream, stream.subarray(0, stream.length - 1000)]) {
+        const decodedFractions = [];
+        assert.deepEqual(zovik.decode(bytes, { onProgress: (f) => decodedFractions.push(f) }), zovik.decode(bytes));
+        expectProgress(decodedFractions, 'decoding');
+      }
+    });
+  }
+  const fractions = [];
+  assert.deepEqual(zovik.encode(new Uint8Array(0), { rate, onProgress: (f) => fractions.push(f) }), zovik.encode(new Uint8Array(0), { rate }));
+  assert.deepEqual(fractions, [1]);
+});
+
+test('coding in pieces fails as the one call does and leaves the heap as it found it', () => {
+  const stream = historicalStream(sample, 256);
+  const onProgress = () => {};
+  zovik.decode(stream, { onProgress });
+  const before = zovik.heapSize();
+  for (let i = 0; i < 200; i++) {
+    zovik.decode(stream, { onProgress });
+    zovik.encode(new Uint8Array(5000), { rate: 8000, onProgress });
+    for (const [call, status] of [
+      [() => zovik.decode(stream.subarray(0, 10), { onProgress }), -3],
+      [() => zovik.decode(new TextEncoder().encode('this is not a zk7 stream at all'), { onProgress }), -4],
+      [() => zovik.encode(new Uint8Array(10), { rate: 0, onProgress }), -1],
+      [() => zovik.encode(new Uint8Array(10), { rate: 8000, window: 300, tuned: true, onProgress }), -1],
+    ])
+      assert.throws(call, (error) => error instanceof ZovikError && error.status === status);
+  }
+  assert.equal(zovik.heapSize(), before);
+});
