@@ -14,6 +14,16 @@ block_decoder::block_decoder(std::uint16_t n, std::uint32_t sample_count)
 void block_decoder::read_row(bit_reader& in) { decode_block(in, row_.data(), n_); }
 
 bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& progress) {
+  std::uint16_t lengths[batch_blocks];
+  const std::size_t blocks = read_batch(in, progress, coefficients_.data(), lengths);
+  if (blocks == 0) return false;
+  std::uint8_t samples[batch_values];
+  out.write(samples, render_batch(coefficients_.data(), blocks, lengths, signal_.data(), samples));
+  return !in.past_end();
+}
+
+std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients,
+                                      std::uint16_t* lengths) {
   // Rows are read one block ahead: the row whose reading ran past the end of
   // the stream (or up to a failed read) is the one that is dropped.
   if (!started_) {
@@ -21,34 +31,32 @@ bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& pr
     started_ = true;
   }
   std::size_t blocks = 0;
-  std::uint32_t counted = written_;
-  std::uint16_t lengths[batch_blocks];
   while (blocks < batch_blocks && !in.past_end()) {
-    progress.advanced(counted);
+    progress.advanced(written_);
     // The cosine table is first needed by the first block.
     if (!ok()) {
       failed_ = true;
-      return false;
+      return 0;
     }
     for (std::uint16_t i = 0; i < n_; ++i) running_[i].raw = wrap_add(running_[i].raw, dequantised_step(row_[i]));
-    std::copy_n(running_.data(), n_, coefficients_.data() + blocks * n_);
+    std::copy_n(running_.data(), n_, coefficients + blocks * n_);
     read_row(in);
-    const std::uint32_t room = sample_count_ - counted;
+    const std::uint32_t room = sample_count_ - written_;
     lengths[blocks] = room < n_ ? static_cast<std::uint16_t>(room) : n_;
-    counted += lengths[blocks];
+    written_ += lengths[blocks];
     ++blocks;
   }
   blocks_decoded_ += blocks;
-  if (blocks == 0) return false;
+  return blocks;
+}
 
-  transform_.inverse(coefficients_.data(), signal_.data(), blocks);
-  std::uint8_t samples[batch_blocks * max_window_size];
+std::size_t block_decoder::render_batch(const fixed* coefficients, std::size_t blocks, const std::uint16_t* lengths,
+                                        fixed* signal, std::uint8_t* samples) const {
+  transform_.inverse(coefficients, signal, blocks);
   std::size_t filled = 0;
   for (std::size_t b = 0; b < blocks; ++b)
-    for (std::uint16_t i = 0; i < lengths[b]; ++i) samples[filled++] = fixed_to_sample(signal_[b * n_ + i]);
-  out.write(samples, filled);
-  written_ = counted;
-  return !in.past_end();
+    for (std::uint16_t i = 0; i < lengths[b]; ++i) samples[filled++] = fixed_to_sample(signal[b * n_ + i]);
+  return filled;
 }
 
 void block_decoder::pad(byte_sink& out) {

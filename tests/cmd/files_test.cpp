@@ -149,7 +149,7 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
   EXPECT_EQ(zovik({"encode", "--help"}).status, 0);
   const run_result version = zovik({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.out.find("4.2.0"), std::string::npos);
+  EXPECT_NE(version.out.find("4.3.0"), std::string::npos);
 
   put("a.wav", tone_file(500));
   put("b.wav", tone_file(500));
