@@ -14,16 +14,17 @@ block_decoder::block_decoder(std::uint16_t n, std::uint32_t sample_count)
 void block_decoder::read_row(bit_reader& in) { decode_block(in, row_.data(), n_); }
 
 bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& progress) {
-  std::uint16_t lengths[batch_blocks];
-  const std::size_t blocks = read_batch(in, progress, coefficients_.data(), lengths);
+  std::size_t kept = 0;
+  const std::size_t blocks = read_batch(in, progress, coefficients_.data(), kept);
   if (blocks == 0) return false;
   std::uint8_t samples[batch_values];
-  out.write(samples, render_batch(coefficients_.data(), blocks, lengths, signal_.data(), samples));
+  render_batch(coefficients_.data(), blocks, kept, signal_.data(), samples);
+  out.write(samples, kept);
   return !in.past_end();
 }
 
 std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients,
-                                      std::uint16_t* lengths) {
+                                      std::size_t& kept) {
   // Rows are read one block ahead: the row whose reading ran past the end of
   // the stream (or up to a failed read) is the one that is dropped.
   if (!started_) {
@@ -42,21 +43,19 @@ std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progres
     std::copy_n(running_.data(), n_, coefficients + blocks * n_);
     read_row(in);
     const std::uint32_t room = sample_count_ - written_;
-    lengths[blocks] = room < n_ ? static_cast<std::uint16_t>(room) : n_;
-    written_ += lengths[blocks];
+    const std::uint16_t length = room < n_ ? static_cast<std::uint16_t>(room) : n_;
+    written_ += length;
+    kept += length;
     ++blocks;
   }
   blocks_decoded_ += blocks;
   return blocks;
 }
 
-std::size_t block_decoder::render_batch(const fixed* coefficients, std::size_t blocks, const std::uint16_t* lengths,
-                                        fixed* signal, std::uint8_t* samples) const {
+void block_decoder::render_batch(const fixed* coefficients, std::size_t blocks, std::size_t kept, fixed* signal,
+                                 std::uint8_t* samples) const {
   transform_.inverse(coefficients, signal, blocks);
-  std::size_t filled = 0;
-  for (std::size_t b = 0; b < blocks; ++b)
-    for (std::uint16_t i = 0; i < lengths[b]; ++i) samples[filled++] = fixed_to_sample(signal[b * n_ + i]);
-  return filled;
+  for (std::size_t i = 0; i < kept; ++i) samples[i] = fixed_to_sample(signal[i]);
 }
 
 void block_decoder::pad(byte_sink& out) {

@@ -46,16 +46,18 @@ class block_decoder {
   // several batches at once on other threads.
   //
   // The serial half: reads up to a batch of rows, adds each to the running
-  // coefficients and keeps a copy of them per block in `coefficients`, with
-  // each block's share of the declared count in `lengths` (counted as
-  // written from here on). Returns the blocks taken; 0 once the stream has
-  // ended or the transform's table was missing (failed() then tells).
-  std::size_t read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients, std::uint16_t* lengths);
+  // coefficients and keeps a copy of them per block in `coefficients`, and
+  // adds to `kept` the blocks' samples within the declared count (which
+  // count as written from here on: the blocks past it keep none, so the
+  // samples kept are always the first ones). Returns the blocks taken; 0
+  // once the stream has ended or the transform's table was missing
+  // (failed() then tells).
+  std::size_t read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients, std::size_t& kept);
   // The independent half: the inverse transform of the blocks' coefficients
-  // into `signal` and their samples, cut to `lengths`, into `samples`.
-  // Returns the samples made. Changes nothing in the decoder.
-  std::size_t render_batch(const fixed* coefficients, std::size_t blocks, const std::uint16_t* lengths, fixed* signal,
-                           std::uint8_t* samples) const;
+  // into `signal`, and the first `kept` of their samples into `samples`.
+  // Changes nothing in the decoder.
+  void render_batch(const fixed* coefficients, std::size_t blocks, std::size_t kept, fixed* signal,
+                    std::uint8_t* samples) const;
 
   // Samples of the blocks read so far: those written so far, once every
   // batch read has been rendered and written.

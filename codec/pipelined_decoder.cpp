@@ -11,7 +11,7 @@ constexpr std::size_t batches_per_thread = 2;
 }  // namespace
 
 pipelined_decoder::pipelined_decoder(std::uint16_t n, std::uint32_t sample_count, unsigned threads)
-    : coder_(n, sample_count), blocks_per_job_(block_decoder::batch_blocks * (max_window_size / n)) {
+    : coder_(n, sample_count), blocks_per_job_(job_values / max_window_size * (max_window_size / n)) {
   set_threads(threads);
 }
 
@@ -42,7 +42,7 @@ pipelined_decoder::~pipelined_decoder() {
 }
 
 void pipelined_decoder::batch::run() noexcept {
-  made = coder->render_batch(coefficients.data(), blocks, lengths.data(), signal.data(), samples.data());
+  coder->render_batch(coefficients.data(), blocks, kept, signal.data(), samples.data());
 }
 
 bool pipelined_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& progress) {
@@ -51,10 +51,10 @@ bool pipelined_decoder::decode(bit_reader& in, byte_sink& out, progress_listener
     if (on_the_way_ == batches_.size()) write_oldest(out);
     filling_ = batches_[(oldest_ + on_the_way_) % batches_.size()].get();
     filling_->blocks = 0;
+    filling_->kept = 0;
   }
   const std::size_t at = filling_->blocks * coder_.window_size();
-  const std::size_t read = coder_.read_batch(in, progress, filling_->coefficients.data() + at,
-                                             filling_->lengths.data() + filling_->blocks);
+  const std::size_t read = coder_.read_batch(in, progress, filling_->coefficients.data() + at, filling_->kept);
   filling_->blocks += read;
   if (filling_->blocks == blocks_per_job_) hand_on();
   return read > 0 && !in.past_end();
@@ -71,7 +71,7 @@ void pipelined_decoder::hand_on() {
 void pipelined_decoder::write_oldest(byte_sink& out) {
   batch& done = *batches_[oldest_];
   crew_->wait(done);
-  out.write(done.samples.data(), done.made);
+  out.write(done.samples.data(), done.kept);
   oldest_ = (oldest_ + 1) % batches_.size();
   --on_the_way_;
 }

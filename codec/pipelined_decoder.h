@@ -27,6 +27,10 @@ namespace zovik {
 
 class pipelined_decoder {
  public:
+  // The values of one job: enough that handing it over costs little
+  // beside its work.
+  static constexpr std::size_t job_values = 4 * block_decoder::batch_values;
+
   // As block_decoder, with up to `threads` threads (the caller's included).
   pipelined_decoder(std::uint16_t n, std::uint32_t sample_count, unsigned threads);
   ~pipelined_decoder();
@@ -61,11 +65,10 @@ class pipelined_decoder {
 
     const block_decoder* coder = nullptr;
     std::size_t blocks = 0;
-    std::size_t made = 0;
-    std::array<std::uint16_t, block_decoder::batch_values> lengths;
-    std::array<fixed, block_decoder::batch_values> coefficients;
-    std::array<fixed, block_decoder::batch_values> signal;
-    std::array<std::uint8_t, block_decoder::batch_values> samples;
+    std::size_t kept = 0;
+    std::array<fixed, job_values> coefficients;
+    std::array<fixed, job_values> signal;
+    std::array<std::uint8_t, job_values> samples;
   };
 
   // Waits for the oldest batch on its way and writes it.

@@ -33,7 +33,7 @@ bool pipelined_encoder::batch_bytes::write(const std::uint8_t* from, std::size_t
 }
 
 pipelined_encoder::pipelined_encoder(std::uint16_t n, unsigned threads)
-    : coder_(n), job_samples_(block_encoder::batch_values / n * n) {
+    : coder_(n), job_samples_(job_values / n * n) {
   make_crew(threads);
 }
 
@@ -64,6 +64,7 @@ void pipelined_encoder::make_crew(unsigned threads) {
   crew_ = std::move(crew);
   batches_ = std::move(batches);
   oldest_ = 0;
+  filling_ = nullptr;
 }
 
 void pipelined_encoder::batch::run() noexcept {
@@ -89,13 +90,28 @@ void pipelined_encoder::quantise_in_turn(batch& b) {
 void pipelined_encoder::encode(const std::uint8_t* samples, std::size_t count, bit_writer& out,
                                progress_listener& progress) {
   if (!crew_) return coder_.encode(samples, count, out, progress);
-  if (on_the_way_ == batches_.size()) write_oldest(out, progress);
-  batch& next = *batches_[(oldest_ + on_the_way_) % batches_.size()];
-  std::copy_n(samples, count, next.samples.data());
-  next.count = count;
-  next.turn = turns_given_++;
-  crew_->post(next);
-  ++on_the_way_;
+  while (count > 0) {
+    if (!filling_) {
+      if (on_the_way_ == batches_.size()) write_oldest(out, progress);
+      filling_ = batches_[(oldest_ + on_the_way_) % batches_.size()].get();
+      filling_->count = 0;
+    }
+    const std::size_t taken = std::min(count, job_samples_ - filling_->count);
+    std::copy_n(samples, taken, filling_->samples.data() + filling_->count);
+    filling_->count += taken;
+    samples += taken;
+    count -= taken;
+    if (filling_->count == job_samples_) hand_on();
+  }
+}
+
+void pipelined_encoder::hand_on() {
+  if (filling_->count > 0) {
+    filling_->turn = turns_given_++;
+    crew_->post(*filling_);
+    ++on_the_way_;
+  }
+  filling_ = nullptr;
 }
 
 void pipelined_encoder::write_oldest(bit_writer& out, progress_listener& progress) {
@@ -110,6 +126,7 @@ void pipelined_encoder::write_oldest(bit_writer& out, progress_listener& progres
 }
 
 void pipelined_encoder::drain(bit_writer& out, progress_listener& progress) {
+  if (filling_) hand_on();
   while (on_the_way_ > 0) write_oldest(out, progress);
 }
 

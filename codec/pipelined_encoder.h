@@ -30,6 +30,10 @@ namespace zovik {
 
 class pipelined_encoder {
  public:
+  // The values of one job: enough that handing it over costs little
+  // beside its work.
+  static constexpr std::size_t job_values = 4 * block_encoder::batch_values;
+
   // As block_encoder, with up to `threads` threads (the caller's included).
   pipelined_encoder(std::uint16_t n, unsigned threads);
   ~pipelined_encoder();
@@ -37,17 +41,18 @@ class pipelined_encoder {
   pipelined_encoder& operator=(const pipelined_encoder&) = delete;
 
   bool ok() const { return coder_.ok(); }
-  // The most samples one call of encode takes: a batch of blocks with one
-  // thread, as many blocks as fill a job's buffers with helpers, so that
-  // small windows make jobs as large as big ones.
-  std::size_t batch_samples() const { return crew_ ? job_samples_ : coder_.batch_samples(); }
+  std::size_t batch_samples() const { return coder_.batch_samples(); }
   // After drain(), the samples coded in whole blocks, wrapping at 2^32.
   std::uint32_t samples_coded() const { return coder_.samples_coded(); }
 
-  // As block_encoder::encode, except that with helpers the batch's bits may
-  // still be on their way when it returns: drain() writes them.
+  // As block_encoder::encode (a batch at most, in whole blocks but for the
+  // last call), except that with helpers the blocks are gathered into jobs
+  // as many as fill a job's buffers, so that small windows make jobs as
+  // large as big ones, and their bits may still be on their way when it
+  // returns: drain() writes them.
   void encode(const std::uint8_t* samples, std::size_t count, bit_writer& out, progress_listener& progress);
-  // Waits for every batch on its way and appends its bits, in order.
+  // Hands on what is gathered, waits for every job on its way and appends
+  // its bits, in order.
   void drain(bit_writer& out, progress_listener& progress);
   // Goes on with up to `threads` threads, after draining.
   void set_threads(unsigned threads, bit_writer& out, progress_listener& progress);
@@ -79,10 +84,10 @@ class pipelined_encoder {
     std::uint32_t coded_before = 0;
     std::uint64_t bit_count = 0;
     batch_bytes bits;
-    std::array<std::uint8_t, block_encoder::batch_values> samples;
-    std::array<fixed, block_encoder::batch_values> signal;
-    std::array<fixed, block_encoder::batch_values> coefficients;
-    std::array<std::int16_t, block_encoder::batch_values> values;
+    std::array<std::uint8_t, job_values> samples;
+    std::array<fixed, job_values> signal;
+    std::array<fixed, job_values> coefficients;
+    std::array<std::int16_t, job_values> values;
   };
 
   // Replaces the helpers and the batches; nothing may be on its way.
@@ -91,6 +96,8 @@ class pipelined_encoder {
   void quantise_in_turn(batch& b);
   // Waits for the oldest batch on its way and appends its bits.
   void write_oldest(bit_writer& out, progress_listener& progress);
+  // Posts the batch being gathered.
+  void hand_on();
 
   block_encoder coder_;
   std::size_t job_samples_;
@@ -101,7 +108,8 @@ class pipelined_encoder {
   std::unique_ptr<work_crew> crew_;               // none with one thread
   std::vector<std::unique_ptr<batch>> batches_;  // a ring
   std::size_t oldest_ = 0;
-  std::size_t on_the_way_ = 0;
+  std::size_t on_the_way_ = 0;  // posted batches
+  batch* filling_ = nullptr;    // the batch being gathered, after them
 };
 
 }  // namespace zovik

@@ -50,16 +50,7 @@ bool sample_encoder::finish() {
   return writer_.flush() && !failed();
 }
 
-void sample_encoder::set_threads(unsigned threads) {
-  coder_.set_threads(threads, writer_, listener());
-  // A batch of one thread is smaller than a job of several: what is held
-  // beyond it goes out now, in whole batches.
-  const std::size_t batch = coder_.batch_samples();
-  std::size_t coded = 0;
-  for (; held_ - coded >= batch; coded += batch) code(batch_ + coded, batch);
-  std::copy(batch_ + coded, batch_ + held_, batch_);
-  held_ -= coded;
-}
+void sample_encoder::set_threads(unsigned threads) { coder_.set_threads(threads, writer_, listener()); }
 
 void sample_encoder::code(const std::uint8_t* samples, std::size_t count) {
   coder_.encode(samples, count, writer_, listener());

@@ -80,16 +80,20 @@ codec_status stream_decoder::decode_while_safe(byte_sink& out) {
   // turning into a loop.
   while (bits_ahead() > bits_per_batch_) {
     const bool more = decode_batch(out);
-    if (coder_->failed()) break;
+    if (coder_->failed()) {
+      coder_->drain(out);
+      return codec_status::no_memory_cos;
+    }
     if (!more) break;
   }
-  coder_->drain(out);
-  return coder_->failed() ? codec_status::no_memory_cos : codec_status::ok;
+  return codec_status::ok;
 }
 
-void stream_decoder::set_threads(unsigned threads) {
+void stream_decoder::set_threads(unsigned threads, byte_sink& out) {
   threads_ = threads;
-  if (coder_) coder_->set_threads(threads);
+  if (!coder_) return;
+  coder_->drain(out);
+  coder_->set_threads(threads);
 }
 
 codec_status stream_decoder::feed(const std::uint8_t* bytes, std::size_t count, byte_sink& out) {

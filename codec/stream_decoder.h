@@ -63,9 +63,10 @@ class stream_decoder {
   codec_status finish(byte_sink& out);
 
   // Decodes on up to `threads` threads (the caller's included; 1 by
-  // default), from the next feed on. No call leaves samples on their way:
-  // each feed and finish writes every block it has read.
-  void set_threads(unsigned threads);
+  // default), from the next feed on, after writing to `out` the samples
+  // still on their way. With helpers, the samples of the blocks a feed
+  // reads may come out during a later feed; finish writes them all.
+  void set_threads(unsigned threads, byte_sink& out);
 
   bool has_header() const { return header_have_ == header_bytes_.size() && status_ == codec_status::ok; }
   const stream_header& header() const { return header_; }

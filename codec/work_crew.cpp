@@ -6,9 +6,9 @@
 
 namespace zovik {
 
-unsigned work_crew::processors() {
+unsigned work_crew::automatic() {
   const unsigned count = std::thread::hardware_concurrency();
-  return std::clamp(count, 1u, most_threads);
+  return std::clamp(count, 1u, most_useful_threads);
 }
 
 work_crew::work_crew(unsigned threads) : most_helpers_(std::clamp(threads, 1u, most_threads) - 1) {
@@ -53,24 +53,39 @@ void work_crew::post(crew_job& job) {
 
 void work_crew::wait(crew_job& job) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (job.stage_ == crew_job::stage::posted) {
-    // Still queued: take it out and run it here rather than sit idle.
-    crew_job** link = &first_;
-    crew_job* before = nullptr;
-    while (*link != &job) {
-      before = *link;
-      link = &(*link)->next_;
+  // Rather than sit idle, the caller runs queued jobs itself: the one it
+  // waits for when no helper has taken it yet (it is then the oldest),
+  // otherwise the oldest queued.
+  while (job.stage_ != crew_job::stage::done) {
+    if (first_ == nullptr) {
+      finished_.wait(lock);
+      continue;
     }
-    *link = job.next_;
-    if (last_ == &job) last_ = before;
-    job.stage_ = crew_job::stage::running;
-    lock.unlock();
-    job.run();
-    lock.lock();
-    job.stage_ = crew_job::stage::done;
+    crew_job& taken = job.stage_ == crew_job::stage::posted ? job : *first_;
+    unlink(taken);
+    run_unlocked(taken, lock);
   }
-  finished_.wait(lock, [&] { return job.stage_ == crew_job::stage::done; });
   job.stage_ = crew_job::stage::idle;
+}
+
+void work_crew::unlink(crew_job& job) {
+  crew_job** link = &first_;
+  crew_job* before = nullptr;
+  while (*link != &job) {
+    before = *link;
+    link = &(*link)->next_;
+  }
+  *link = job.next_;
+  if (last_ == &job) last_ = before;
+}
+
+void work_crew::run_unlocked(crew_job& job, std::unique_lock<std::mutex>& lock) {
+  job.stage_ = crew_job::stage::running;
+  lock.unlock();
+  job.run();
+  lock.lock();
+  job.stage_ = crew_job::stage::done;
+  finished_.notify_all();
 }
 
 void work_crew::serve() {
@@ -81,14 +96,8 @@ void work_crew::serve() {
     --idle_;
     if (first_ == nullptr) return;
     crew_job& job = *first_;
-    first_ = job.next_;
-    if (first_ == nullptr) last_ = nullptr;
-    job.stage_ = crew_job::stage::running;
-    lock.unlock();
-    job.run();
-    lock.lock();
-    job.stage_ = crew_job::stage::done;
-    finished_.notify_all();
+    unlink(job);
+    run_unlocked(job, lock);
   }
 }
 

@@ -1,10 +1,11 @@
 // Helper threads for the parts of one stream's coding that do not depend on
 // each other (the transforms of different chunks of blocks, the coding of
 // their rows). The caller posts jobs and later waits for each of them; the
-// helpers take posted jobs in the order they were posted. A job still
-// waiting when its caller waits for it is run by the caller itself, so a
-// crew with no helpers (one thread, or none that could be started) runs
-// every job on the caller's thread, in order, and nothing else changes.
+// helpers take posted jobs in the order they were posted. A caller waiting
+// for a job works too: it runs that job when no helper has taken it yet,
+// and otherwise the oldest job still queued. So a crew with no helpers (one
+// thread, or none that could be started) runs every job on the caller's
+// thread, in order, and nothing else changes.
 //
 // Helpers start as they are needed: when a job is posted and none is idle,
 // up to the number asked for, so a short stream starts few or none.
@@ -36,12 +37,15 @@ class crew_job {
 
 class work_crew {
  public:
-  // The most threads a stream's coding uses: past a few, the serial part
-  // (the token parse, the quantiser) sets the pace alone.
+  // The most threads a stream's coding uses. Past a few the serial part
+  // (the token parse, the quantiser) sets the pace alone: the default
+  // stops at most_useful_threads.
   static constexpr unsigned most_threads = 16;
 
-  // One thread per processor, at most most_threads.
-  static unsigned processors();
+  // The threads worth having when the caller leaves it to the crew: one
+  // per processor, at most most_useful_threads.
+  static constexpr unsigned most_useful_threads = 4;
+  static unsigned automatic();
 
   // `threads` counts the caller's own (1 and 0 start no helper; more than
   // most_threads count as most_threads). Fewer helpers than asked run when
@@ -61,6 +65,10 @@ class work_crew {
 
  private:
   void serve();
+  // Takes a queued job out of the queue (under the lock).
+  void unlink(crew_job& job);
+  // Runs a job taken out of the queue, the lock released meanwhile.
+  void run_unlocked(crew_job& job, std::unique_lock<std::mutex>& lock);
   // Starts one more helper; false when the system has none to give.
   bool start_helper();
 

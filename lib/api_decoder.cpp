@@ -95,8 +95,8 @@ int zovik_decoder_set_threads(zovik_decoder* decoder, unsigned threads) {
   if (decoder->finished) return ZOVIK_ERR_FINISHED;
   if (decoder->fault != ZOVIK_OK) return decoder->fault;
   return zovik::guarded([&]() -> int {
-    decoder->coder.set_threads(zovik::thread_count(threads));
-    return ZOVIK_OK;
+    decoder->coder.set_threads(zovik::thread_count(threads), decoder->sink);
+    return outcome(*decoder, zovik::codec_status::ok);
   });
 }
 

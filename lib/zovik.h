@@ -322,12 +322,14 @@ ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char 
  * caller's. The bytes written are the same whatever the count, and the write
  * callback is still called only from the caller's thread, within its calls.
  * `threads` counts the caller's own: 1, the default, starts none; 0 means
- * one per processor; more than ZOVIK_MAX_THREADS count as that many. Each
- * thread holds a few batches of blocks (about 250 KB when encoding, 150 KB
- * when decoding), whatever the length of the stream. Fewer helpers run when
+ * one per processor up to 4 (beyond a few, the parts that stay in order set
+ * the pace); more than ZOVIK_MAX_THREADS count as that many. Each thread
+ * holds two jobs of 32,768 samples (about 1 MB when encoding, 600 KB when
+ * decoding), whatever the length of the stream. Fewer helpers run when
  * the system cannot start them all, and none in a build without threads.
- * May be called at any time before the handle is finished; an encoder
- * first writes the blocks it has on their way, so _WRITE is possible.
+ * With helpers, the output of a feed may come out during a later call;
+ * finish writes it all. May be called at any time before the handle is
+ * finished; it first writes what is on its way, so _WRITE is possible.
  * The tuned encoder runs on one thread whatever is asked. Failures:
  * ZOVIK_ERR_ARGUMENT (null handle), _FINISHED, a failure an earlier call
  * gave, _WRITE, _NO_MEMORY (the handle then goes on as it was). */
