@@ -49,7 +49,7 @@ void add_output_options(CLI::App& app, settings& chosen) {
       ->check(decimal)
       ->check(CLI::Range(1u, most_jobs));
   app.add_option("-T,--threads", chosen.threads,
-                 "threads for each file (default: 1 when several files run at once, else one per processor up to 4)")
+                 "threads for each file (default: 1 with several files, else one per processor up to 4)")
       ->type_name("N")
       ->check(decimal)
       ->check(CLI::Range(1u, unsigned{ZOVIK_MAX_THREADS}));

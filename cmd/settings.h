@@ -13,9 +13,10 @@ enum class action { encode, decode, info, test };
 struct settings {
   bool tuned() const { return best || lambda.has_value(); }
   // Threads for one file, 0 leaving it to the library (one per processor,
-  // up to a few): files side by side already keep the processors busy,
+  // up to a few): several files keep the processors busy side by side (and
+  // are mostly short, where starting threads costs more than they save),
   // one alone does not.
-  unsigned threads_per_file() const { return threads.value_or(jobs > 1 && files.size() > 1 ? 1 : 0); }
+  unsigned threads_per_file() const { return threads.value_or(files.size() > 1 ? 1 : 0); }
 
   action what = action::encode;
   std::vector<std::string> files;
