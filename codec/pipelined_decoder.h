@@ -19,6 +19,7 @@
 
 #include "codec/block_decoder.h"
 #include "codec/codec_status.h"
+#include "codec/job_ring.h"
 #include "codec/work_crew.h"
 #include "coding/bit_reader.h"
 #include "common/byte_stream.h"
@@ -33,7 +34,6 @@ class pipelined_decoder {
 
   // As block_decoder, with up to `threads` threads (the caller's included).
   pipelined_decoder(std::uint16_t n, std::uint32_t sample_count, unsigned threads);
-  ~pipelined_decoder();
   pipelined_decoder(const pipelined_decoder&) = delete;
   pipelined_decoder& operator=(const pipelined_decoder&) = delete;
 
@@ -71,18 +71,14 @@ class pipelined_decoder {
     std::array<std::uint8_t, job_values> samples;
   };
 
-  // Waits for the oldest batch on its way and writes it.
-  void write_oldest(byte_sink& out);
-  // Posts the batch being filled.
-  void hand_on();
+  // What takes a finished batch back: its samples go to `out`.
+  static auto writer(byte_sink& out) {
+    return [&out](batch& done) { out.write(done.samples.data(), done.kept); };
+  }
 
   block_decoder coder_;
-  std::unique_ptr<work_crew> crew_;   // none with one thread
-  std::vector<std::unique_ptr<batch>> batches_;  // a ring
   std::size_t blocks_per_job_;
-  std::size_t oldest_ = 0;
-  std::size_t on_the_way_ = 0;  // posted batches
-  batch* filling_ = nullptr;    // the batch being read into, after them
+  job_ring<batch> ring_;  // after coder_, whose transform its helpers use
 };
 
 }  // namespace zovik

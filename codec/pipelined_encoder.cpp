@@ -8,9 +8,6 @@ namespace zovik {
 
 namespace {
 
-// Batches per thread: one being worked on, one filled and waiting.
-constexpr std::size_t batches_per_thread = 2;
-
 // Appends `bit_count` bits, stored most significant first in `bytes`.
 void append_bits(bit_writer& out, const std::uint8_t* bytes, std::uint64_t bit_count) {
   for (; bit_count >= 32; bit_count -= 32, bytes += 4) {
@@ -37,34 +34,16 @@ pipelined_encoder::pipelined_encoder(std::uint16_t n, unsigned threads)
   make_crew(threads);
 }
 
-pipelined_encoder::~pipelined_encoder() {
-  // The helpers may still be working on batches whose bits nobody wants.
-  for (; on_the_way_ > 0; --on_the_way_, oldest_ = (oldest_ + 1) % batches_.size())
-    crew_->wait(*batches_[oldest_]);
-}
-
 void pipelined_encoder::set_threads(unsigned threads, bit_writer& out, progress_listener& progress) {
   drain(out, progress);
   make_crew(threads);
 }
 
 void pipelined_encoder::make_crew(unsigned threads) {
-  // Built aside first, so that running out of memory leaves the encoder as
-  // it was.
-  std::unique_ptr<work_crew> crew;
-  std::vector<std::unique_ptr<batch>> batches;
-  if (threads > 1) {
-    crew = std::make_unique<work_crew>(threads);
-    const std::size_t blocks = job_samples_ / coder_.window_size();
-    const std::size_t capacity = blocks * std::size_t{max_block_bits(coder_.window_size())} / 8 + 8;
-    batches.resize(batches_per_thread * crew->threads());
-    // Left uninitialised: each buffer is written before it is read.
-    for (auto& b : batches) b.reset(new batch(*this, capacity));
-  }
-  crew_ = std::move(crew);
-  batches_ = std::move(batches);
-  oldest_ = 0;
-  filling_ = nullptr;
+  const std::size_t blocks = job_samples_ / coder_.window_size();
+  const std::size_t capacity = blocks * std::size_t{max_block_bits(coder_.window_size())} / 8 + 8;
+  // Left uninitialised: each buffer is written before it is read.
+  ring_.rebuild(threads, [&] { return std::unique_ptr<batch>(new batch(*this, capacity)); });
 }
 
 void pipelined_encoder::batch::run() noexcept {
@@ -89,45 +68,36 @@ void pipelined_encoder::quantise_in_turn(batch& b) {
 
 void pipelined_encoder::encode(const std::uint8_t* samples, std::size_t count, bit_writer& out,
                                progress_listener& progress) {
-  if (!crew_) return coder_.encode(samples, count, out, progress);
+  if (!ring_.threaded()) return coder_.encode(samples, count, out, progress);
   while (count > 0) {
-    if (!filling_) {
-      if (on_the_way_ == batches_.size()) write_oldest(out, progress);
-      filling_ = batches_[(oldest_ + on_the_way_) % batches_.size()].get();
-      filling_->count = 0;
+    batch* job = ring_.filling();
+    if (!job) {
+      job = &ring_.start_filling(appender{out, progress, coder_.window_size()});
+      job->count = 0;
     }
-    const std::size_t taken = std::min(count, job_samples_ - filling_->count);
-    std::copy_n(samples, taken, filling_->samples.data() + filling_->count);
-    filling_->count += taken;
+    const std::size_t taken = std::min(count, job_samples_ - job->count);
+    std::copy_n(samples, taken, job->samples.data() + job->count);
+    job->count += taken;
     samples += taken;
     count -= taken;
-    if (filling_->count == job_samples_) hand_on();
+    if (job->count == job_samples_) hand_on();
   }
 }
 
 void pipelined_encoder::hand_on() {
-  if (filling_->count > 0) {
-    filling_->turn = turns_given_++;
-    crew_->post(*filling_);
-    ++on_the_way_;
-  }
-  filling_ = nullptr;
+  batch& job = *ring_.filling();
+  if (job.count > 0) job.turn = turns_given_++;
+  ring_.hand_on(job.count > 0);
 }
 
-void pipelined_encoder::write_oldest(bit_writer& out, progress_listener& progress) {
-  batch& done = *batches_[oldest_];
-  crew_->wait(done);
+void pipelined_encoder::appender::operator()(batch& done) const {
   append_bits(out, done.bits.data(), done.bit_count);
-  const std::uint16_t n = coder_.window_size();
-  for (std::size_t b = 1; b <= done.blocks; ++b)
-    progress.advanced(static_cast<std::uint32_t>(done.coded_before + b * n));
-  oldest_ = (oldest_ + 1) % batches_.size();
-  --on_the_way_;
+  for (std::size_t b = 1; b <= done.blocks; ++b) progress.advanced(static_cast<std::uint32_t>(done.coded_before + b * n));
 }
 
 void pipelined_encoder::drain(bit_writer& out, progress_listener& progress) {
-  if (filling_) hand_on();
-  while (on_the_way_ > 0) write_oldest(out, progress);
+  if (ring_.filling()) hand_on();
+  while (ring_.any_on_the_way()) ring_.take_oldest(appender{out, progress, coder_.window_size()});
 }
 
 }  // namespace zovik

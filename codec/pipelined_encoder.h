@@ -23,6 +23,7 @@
 
 #include "codec/block_encoder.h"
 #include "codec/codec_status.h"
+#include "codec/job_ring.h"
 #include "codec/work_crew.h"
 #include "coding/bit_writer.h"
 
@@ -36,7 +37,6 @@ class pipelined_encoder {
 
   // As block_encoder, with up to `threads` threads (the caller's included).
   pipelined_encoder(std::uint16_t n, unsigned threads);
-  ~pipelined_encoder();
   pipelined_encoder(const pipelined_encoder&) = delete;
   pipelined_encoder& operator=(const pipelined_encoder&) = delete;
 
@@ -94,10 +94,16 @@ class pipelined_encoder {
   void make_crew(unsigned threads);
   // Quantises the batch's blocks once every earlier batch has.
   void quantise_in_turn(batch& b);
-  // Waits for the oldest batch on its way and appends its bits.
-  void write_oldest(bit_writer& out, progress_listener& progress);
-  // Posts the batch being gathered.
+  // Posts the batch being gathered, with its turn.
   void hand_on();
+  // What takes a finished batch back: its bits go to `out`, its blocks'
+  // counts to `progress`.
+  struct appender {
+    void operator()(batch& done) const;
+    bit_writer& out;
+    progress_listener& progress;
+    std::uint16_t n;
+  };
 
   block_encoder coder_;
   std::size_t job_samples_;
@@ -105,11 +111,7 @@ class pipelined_encoder {
   std::condition_variable turn_passed_;
   std::uint64_t next_turn_ = 0;   // the batch whose turn it is to quantise
   std::uint64_t turns_given_ = 0;  // batches posted so far
-  std::unique_ptr<work_crew> crew_;               // none with one thread
-  std::vector<std::unique_ptr<batch>> batches_;  // a ring
-  std::size_t oldest_ = 0;
-  std::size_t on_the_way_ = 0;  // posted batches
-  batch* filling_ = nullptr;    // the batch being gathered, after them
+  job_ring<batch> ring_;  // last, so that its helpers stop before the rest goes
 };
 
 }  // namespace zovik
