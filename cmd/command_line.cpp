@@ -54,6 +54,11 @@ void add_output_options(CLI::App& app, settings& chosen) {
       ->type_name("N")
       ->check(decimal)
       ->check(CLI::Range(1u, most_jobs));
+  app.add_option("-T,--threads", chosen.threads,
+                 "threads for each file (default: 1 with several files, else one per processor up to 4)")
+      ->type_name("N")
+      ->check(decimal)
+      ->check(CLI::Range(1u, unsigned{ZOVIK_MAX_THREADS}));
   app.add_flag("-f,--force", chosen.overwrite, "overwrite existing outputs");
   app.add_flag("-q,--quiet", chosen.quiet, "no progress display");
 }

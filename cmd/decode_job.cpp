@@ -44,10 +44,15 @@ extern "C" int write_samples(void* user, const unsigned char* bytes, size_t coun
 
 class decoder_handle {
  public:
-  explicit decoder_handle(wave_sink& sink) {
+  decoder_handle(wave_sink& sink, unsigned threads) {
     int status = ZOVIK_OK;
     decoder_ = zovik_decoder_create(write_samples, &sink, &status);
     if (decoder_ == nullptr) throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));
+    status = zovik_decoder_set_threads(decoder_, threads);
+    if (status != ZOVIK_OK) {
+      zovik_decoder_destroy(decoder_);
+      throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));
+    }
   }
   ~decoder_handle() { zovik_decoder_destroy(decoder_); }
   decoder_handle(const decoder_handle&) = delete;
@@ -88,7 +93,7 @@ void decode(const std::string& input, const std::string& output, const settings&
   byte_tally tally(how.checksums.has_value());
   wave_sink sink{out.stream(), tally};
   if (!sink.write(header, sizeof header)) fail_with_errno("write failed", sink.error, output);
-  decoder_handle decoder(sink);
+  decoder_handle decoder(sink, how.threads_per_file());
   const int line = report.start_line(display_name(input), info.samples, info.sample_rate);
   const auto check = [&](int status) {
     if (status == ZOVIK_OK) return;

@@ -44,6 +44,11 @@ class encoder_handle {
           zovik_encoder_create(rate, how.window_size, expected, encoded_output::write, output.write_user(), &status);
     }
     if (encoder_ == nullptr) throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
+    status = zovik_encoder_set_threads(encoder_, how.threads_per_file());
+    if (status != ZOVIK_OK) {
+      zovik_encoder_destroy(encoder_);
+      throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
+    }
   }
   ~encoder_handle() { zovik_encoder_destroy(encoder_); }
   encoder_handle(const encoder_handle&) = delete;

@@ -1,5 +1,9 @@
 #include "cmd/job_pool.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -8,6 +12,28 @@
 #include <vector>
 
 namespace zovik::command {
+
+namespace {
+
+// Each worker allocates and frees the same buffers for every file it
+// converts (the coder's batches, the read and sample buffers, the stream
+// buffers). glibc gives each worker an arena of its own, but by default it
+// hands a freed top of more than 128 KiB back to the system and maps larger
+// buffers afresh for every file: madvise and munmap calls whose TLB
+// shoot-downs interrupt every other worker, and page faults to touch the
+// memory again, which together cost a third more processor time per short
+// file on 15 workers than on one. Kept, each worker's arena holds about what
+// one conversion needs and reuses it for the next file.
+void keep_each_workers_memory() {
+#if defined(__GLIBC__)
+  constexpr int largest_reused_buffer = 16 << 20;
+  constexpr int trim_above = 64 << 20;
+  mallopt(M_MMAP_THRESHOLD, largest_reused_buffer);
+  mallopt(M_TRIM_THRESHOLD, trim_above);
+#endif
+}
+
+}  // namespace
 
 void run_tasks(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& task) {
   std::atomic<std::size_t> next{0};
@@ -19,6 +45,7 @@ void run_tasks(std::size_t count, unsigned workers, const std::function<void(std
     work();
     return;
   }
+  keep_each_workers_memory();
   std::vector<std::thread> pool;
   try {
     pool.reserve(threads - 1);

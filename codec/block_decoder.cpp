@@ -13,6 +13,17 @@ block_decoder::block_decoder(std::uint16_t n, std::uint32_t sample_count, simd_p
 void block_decoder::read_row(bit_reader& in) { decode_block(in, row_.data(), n_); }
 
 bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& progress) {
+  std::size_t kept = 0;
+  const std::size_t blocks = read_batch(in, progress, coefficients_.data(), kept);
+  if (blocks == 0) return false;
+  std::uint8_t samples[batch_values];
+  render_batch(coefficients_.data(), blocks, kept, signal_.data(), samples);
+  out.write(samples, kept);
+  return !in.past_end();
+}
+
+std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients,
+                                      std::size_t& kept) {
   // Rows are read one block ahead: the row whose reading ran past the end of
   // the stream (or up to a failed read) is the one that is dropped.
   if (!started_) {
@@ -20,32 +31,29 @@ bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& pr
     started_ = true;
   }
   std::size_t blocks = 0;
-  std::uint32_t counted = written_;
   while (blocks < batch_blocks && !in.past_end()) {
-    progress.advanced(counted);
+    progress.advanced(written_);
     // The cosine table is first needed by the first block.
     if (!ok()) {
       failed_ = true;
-      return false;
+      return 0;
     }
-    loops_->accumulate_row(running_.data(), row_.data(), coefficients_.data() + blocks * n_, n_);
+    loops_->accumulate_row(running_.data(), row_.data(), coefficients + blocks * n_, n_);
     read_row(in);
-    const std::uint32_t room = sample_count_ - counted;
-    counted += room < n_ ? room : n_;
+    const std::uint32_t room = sample_count_ - written_;
+    const std::uint16_t length = room < n_ ? static_cast<std::uint16_t>(room) : n_;
+    written_ += length;
+    kept += length;
     ++blocks;
   }
   blocks_decoded_ += blocks;
-  if (blocks == 0) return false;
+  return blocks;
+}
 
-  transform_.inverse(coefficients_.data(), signal_.data(), blocks);
-  // Only the last blocks can be cut (the room left only shrinks), so the
-  // samples kept are the first `kept` of the batch's, in one stretch.
-  std::uint8_t samples[batch_blocks * max_window_size];
-  const std::size_t kept = counted - written_;
-  loops_->samples_from_signal(signal_.data(), kept, samples);
-  out.write(samples, kept);
-  written_ = counted;
-  return !in.past_end();
+void block_decoder::render_batch(const fixed* coefficients, std::size_t blocks, std::size_t kept, fixed* signal,
+                                 std::uint8_t* samples) const {
+  transform_.inverse(coefficients, signal, blocks);
+  loops_->samples_from_signal(signal, kept, samples);
 }
 
 void block_decoder::pad(byte_sink& out) {

@@ -23,6 +23,7 @@ class block_decoder {
   // Blocks transformed together: enough to fill every lane of the widest
   // transform path.
   static constexpr std::size_t batch_blocks = transform_batch;
+  static constexpr std::size_t batch_values = batch_blocks * max_window_size;
 
   // n from 1 to 256; `sample_count` is the number of samples the stream
   // declares, which is where the output is cut. `path` chooses the
@@ -31,6 +32,7 @@ class block_decoder {
 
   // False when the transform's table could not be had: nothing may be decoded.
   bool ok() const { return transform_.ok(); }
+  std::uint16_t window_size() const { return n_; }
 
   // Decodes up to a batch of blocks from `in` and writes their samples to
   // `out`, up to the declared count, telling `progress` the samples written
@@ -42,7 +44,25 @@ class block_decoder {
   // True when decode stopped because the transform's table was missing.
   bool failed() const { return failed_; }
 
-  // Samples written so far.
+  // The two halves of decode, for a caller that runs the second one of
+  // several batches at once on other threads.
+  //
+  // The serial half: reads up to a batch of rows, adds each to the running
+  // coefficients and keeps a copy of them per block in `coefficients`, and
+  // adds to `kept` the blocks' samples within the declared count (which
+  // count as written from here on: the blocks past it keep none, so the
+  // samples kept are always the first ones). Returns the blocks taken; 0
+  // once the stream has ended or the transform's table was missing
+  // (failed() then tells).
+  std::size_t read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients, std::size_t& kept);
+  // The independent half: the inverse transform of the blocks' coefficients
+  // into `signal`, and the first `kept` of their samples into `samples`.
+  // Changes nothing in the decoder.
+  void render_batch(const fixed* coefficients, std::size_t blocks, std::size_t kept, fixed* signal,
+                    std::uint8_t* samples) const;
+
+  // Samples of the blocks read so far: those written so far, once every
+  // batch read has been rendered and written.
   std::uint32_t samples_written() const { return written_; }
   // Blocks the stream held in whole so far, those beyond the declared count
   // included.
@@ -66,8 +86,8 @@ class block_decoder {
   std::array<fixed, max_window_size> running_{};          // the running coefficients
   // A snapshot of the running coefficients per block of the batch, and the
   // samples of their inverse.
-  std::array<fixed, batch_blocks * max_window_size> coefficients_;
-  std::array<fixed, batch_blocks * max_window_size> signal_;
+  std::array<fixed, batch_values> coefficients_;
+  std::array<fixed, batch_values> signal_;
 };
 
 }  // namespace zovik

@@ -10,7 +10,7 @@ sample_encoder::sample_encoder(std::uint16_t sample_rate, std::uint16_t n, std::
       out_(out),
       progress_(progress),
       writer_(out),
-      coder_(n) {}
+      coder_(n, 1) {}
 
 bool sample_encoder::start() {
   // The bit writer hands its first bytes to the sink only when its buffer
@@ -46,12 +46,14 @@ void sample_encoder::feed(const std::uint8_t* samples, std::size_t count) {
 bool sample_encoder::finish() {
   if (held_ > 0) code(batch_, held_);
   held_ = 0;
+  coder_.drain(writer_, listener());
   return writer_.flush() && !failed();
 }
 
+void sample_encoder::set_threads(unsigned threads) { coder_.set_threads(threads, writer_, listener()); }
+
 void sample_encoder::code(const std::uint8_t* samples, std::size_t count) {
-  no_progress quiet;
-  coder_.encode(samples, count, writer_, progress_ ? *progress_ : quiet);
+  coder_.encode(samples, count, writer_, listener());
 }
 
 }  // namespace zovik

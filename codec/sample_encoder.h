@@ -9,6 +9,7 @@
 
 #include "codec/block_encoder.h"
 #include "codec/codec_status.h"
+#include "codec/pipelined_encoder.h"
 #include "codec/stream_encoder.h"
 #include "codec/stream_header.h"
 #include "common/byte_stream.h"
@@ -30,6 +31,8 @@ class sample_encoder final : public stream_encoder {
   // Whole batches of blocks go out as they fill.
   void feed(const std::uint8_t* samples, std::size_t count) override;
   bool finish() override;
+  // Blocks already fed but still on their way go out first.
+  void set_threads(unsigned threads) override;
 
   bool failed() const override { return writer_.failed() || header_failed_; }
   bool out_of_memory() const override { return false; }
@@ -40,12 +43,14 @@ class sample_encoder final : public stream_encoder {
  private:
   stream_header declared_header() const override { return header_; }
   void code(const std::uint8_t* samples, std::size_t count);
+  progress_listener& listener() { return progress_ ? *progress_ : quiet_; }
 
   stream_header header_;
   byte_sink& out_;
   progress_listener* progress_;
+  no_progress quiet_;
   bit_writer writer_;
-  block_encoder coder_;
+  pipelined_encoder coder_;
   std::uint64_t fed_ = 0;
   std::size_t held_ = 0;
   bool header_failed_ = false;

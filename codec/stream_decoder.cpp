@@ -55,7 +55,7 @@ codec_status stream_decoder::start() {
   header_ = unpack(header_bytes_);
   if (const codec_status refusal = check_stream_header(header_); refusal != codec_status::ok) return refusal;
   reader_.reset(new (std::nothrow) bit_reader(pulled_from_ ? *pulled_from_ : fed_));
-  coder_.reset(new (std::nothrow) block_decoder(header_.window_size, header_.sample_count));
+  coder_.reset(new (std::nothrow) pipelined_decoder(header_.window_size, header_.sample_count, threads_));
   if (!reader_ || !coder_) return codec_status::no_memory;
   // A call of decode reads at most one batch of blocks and the row ahead of
   // them; the reader fills its accumulator up to 64 bits beyond its position.
@@ -80,10 +80,20 @@ codec_status stream_decoder::decode_while_safe(byte_sink& out) {
   // turning into a loop.
   while (bits_ahead() > bits_per_batch_) {
     const bool more = decode_batch(out);
-    if (coder_->failed()) return codec_status::no_memory_cos;
+    if (coder_->failed()) {
+      coder_->drain(out);
+      return codec_status::no_memory_cos;
+    }
     if (!more) break;
   }
   return codec_status::ok;
+}
+
+void stream_decoder::set_threads(unsigned threads, byte_sink& out) {
+  threads_ = threads;
+  if (!coder_) return;
+  coder_->drain(out);
+  coder_->set_threads(threads);
 }
 
 codec_status stream_decoder::feed(const std::uint8_t* bytes, std::size_t count, byte_sink& out) {
@@ -110,6 +120,7 @@ codec_status stream_decoder::finish(byte_sink& out) {
   if (!has_header()) return status_ = codec_status::header_read_failed;
   while (decode_batch(out)) {
   }
+  coder_->drain(out);
   if (coder_->failed()) return status_ = codec_status::no_memory_cos;
   decoded_before_padding_ = coder_->samples_written();
   if (progress_) progress_->finished(decoded_before_padding_);

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "codec/block_decoder.h"
 #include "codec/codec_status.h"
+#include "codec/pipelined_decoder.h"
 #include "codec/stream_header.h"
 #include "coding/bit_reader.h"
 #include "common/byte_stream.h"
@@ -62,6 +62,12 @@ class stream_decoder {
   // than its header gives header_read_failed.
   codec_status finish(byte_sink& out);
 
+  // Decodes on up to `threads` threads (the caller's included; 1 by
+  // default), from the next feed on, after writing to `out` the samples
+  // still on their way. With helpers, the samples of the blocks a feed
+  // reads may come out during a later feed; finish writes them all.
+  void set_threads(unsigned threads, byte_sink& out);
+
   bool has_header() const { return header_have_ == header_bytes_.size() && status_ == codec_status::ok; }
   const stream_header& header() const { return header_; }
   // Samples written before any padding, and the whole blocks the stream held.
@@ -92,7 +98,8 @@ class stream_decoder {
   std::uint64_t bits_per_batch_ = 0;
   fed_bytes fed_;
   std::unique_ptr<bit_reader> reader_;
-  std::unique_ptr<block_decoder> coder_;
+  unsigned threads_ = 1;
+  std::unique_ptr<pipelined_decoder> coder_;
 };
 
 }  // namespace zovik

@@ -29,6 +29,11 @@ class stream_encoder {
   // Codes what is held and flushes the last bits. False when a write failed.
   virtual bool finish() = 0;
 
+  // Codes on up to `threads` threads (the caller's included) from here on;
+  // the stream is the same whatever the count. An encoder with nothing to
+  // share out keeps to one.
+  virtual void set_threads(unsigned /*threads*/) {}
+
   // True once a write to the sink failed, or memory ran out.
   virtual bool failed() const = 0;
   // True when the failure was memory running out rather than a write.

@@ -90,6 +90,16 @@ int zovik_decoder_info(const zovik_decoder* decoder, zovik_info* info) {
   return ZOVIK_OK;
 }
 
+int zovik_decoder_set_threads(zovik_decoder* decoder, unsigned threads) {
+  if (!decoder) return ZOVIK_ERR_ARGUMENT;
+  if (decoder->finished) return ZOVIK_ERR_FINISHED;
+  if (decoder->fault != ZOVIK_OK) return decoder->fault;
+  return zovik::guarded([&]() -> int {
+    decoder->coder.set_threads(zovik::thread_count(threads), decoder->sink);
+    return outcome(*decoder, zovik::codec_status::ok);
+  });
+}
+
 void zovik_decoder_destroy(zovik_decoder* decoder) { delete decoder; }
 
 int zovik_decode_stream(zovik_read_fn read, void* read_user, zovik_write_fn write, void* write_user,

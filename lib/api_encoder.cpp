@@ -153,6 +153,17 @@ int zovik_encoder_finish(zovik_encoder* encoder, unsigned char header[ZOVIK_HEAD
   });
 }
 
+int zovik_encoder_set_threads(zovik_encoder* encoder, unsigned threads) {
+  if (!encoder) return ZOVIK_ERR_ARGUMENT;
+  if (encoder->finished) return ZOVIK_ERR_FINISHED;
+  if (encoder->fault != ZOVIK_OK) return encoder->fault;
+  if (encoder->coder->failed()) return encoder->failure();
+  return zovik::guarded([&]() -> int {
+    encoder->coder->set_threads(zovik::thread_count(threads));
+    return encoder->coder->failed() ? encoder->failure() : ZOVIK_OK;
+  });
+}
+
 void zovik_encoder_destroy(zovik_encoder* encoder) { delete encoder; }
 
 int zovik_encode(const unsigned char* samples, size_t count, unsigned sample_rate, unsigned window_size,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "codec/codec_status.h"
+#include "codec/work_crew.h"
 #include "zovik.h"
 
 namespace zovik {
@@ -25,6 +26,11 @@ constexpr int api_status(codec_status status) {
   }
   return ZOVIK_ERR_ARGUMENT;
 }
+
+static_assert(ZOVIK_MAX_THREADS == work_crew::most_threads);
+
+// The threads a caller's count asks for: 0 leaves it to the crew.
+inline unsigned thread_count(unsigned asked) { return asked == 0 ? work_crew::automatic() : asked; }
 
 // What a failed call leaves in the outputs it would have filled: nothing a
 // caller could free or read by mistake. Each takes null for an output the

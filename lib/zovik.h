@@ -37,8 +37,9 @@
  * Samples are unsigned 8-bit values, 128 being silence.
  *
  * Memory is fixed by the window size (a few blocks; the tuned encoder also
- * holds its look-ahead), whatever the length of the stream; only the
- * one-call forms hold whole inputs and outputs.
+ * holds its look-ahead; each thread of zovik_encoder_set_threads and
+ * zovik_decoder_set_threads a few batches of blocks), whatever the length of
+ * the stream; only the one-call forms hold whole inputs and outputs.
  */
 #ifndef ZOVIK_H
 #define ZOVIK_H
@@ -59,13 +60,13 @@ extern "C" {
 /* ---- Version ----------------------------------------------------------- */
 
 #define ZOVIK_VERSION_MAJOR 4
-#define ZOVIK_VERSION_MINOR 2
+#define ZOVIK_VERSION_MINOR 3
 #define ZOVIK_VERSION_PATCH 0
-#define ZOVIK_VERSION_STRING "4.2.0"
+#define ZOVIK_VERSION_STRING "4.3.0"
 /* One number that grows with every release: major * 10000 + minor * 100 + patch. */
 #define ZOVIK_VERSION_NUMBER (ZOVIK_VERSION_MAJOR * 10000 + ZOVIK_VERSION_MINOR * 100 + ZOVIK_VERSION_PATCH)
 
-/* The version of the library actually linked, as "4.2.0". */
+/* The version of the library actually linked, as "4.3.0". */
 ZOVIK_API const char *zovik_version(void);
 
 /* ---- Status codes ------------------------------------------------------ */
@@ -311,6 +312,30 @@ ZOVIK_API int zovik_decode_stream(zovik_read_fn read, void *read_user, zovik_wri
  * _NO_MEMORY. */
 ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char **samples, size_t *count,
                            zovik_info *info);
+
+/* ---- Threads (since 4.3.0) ----------------------------------------------- */
+
+/* One stream coded on several threads: the transforms of different blocks
+ * (and, when encoding, the writing of their tokens) run on helper threads,
+ * while the parts that follow the stream in order (reading the tokens and
+ * adding up the coefficients, the quantiser's running sums) stay on the
+ * caller's. The bytes written are the same whatever the count, and the write
+ * callback is still called only from the caller's thread, within its calls.
+ * `threads` counts the caller's own: 1, the default, starts none; 0 means
+ * one per processor up to 4 (beyond a few, the parts that stay in order set
+ * the pace); more than ZOVIK_MAX_THREADS count as that many. Each thread
+ * holds two jobs of 32,768 samples (about 1 MB when encoding, 600 KB when
+ * decoding), whatever the length of the stream. Fewer helpers run when
+ * the system cannot start them all, and none in a build without threads.
+ * With helpers, the output of a feed may come out during a later call;
+ * finish writes it all. May be called at any time before the handle is
+ * finished; it first writes what is on its way, so _WRITE is possible.
+ * The tuned encoder runs on one thread whatever is asked. Failures:
+ * ZOVIK_ERR_ARGUMENT (null handle), _FINISHED, a failure an earlier call
+ * gave, _WRITE, _NO_MEMORY (the handle then goes on as it was). */
+#define ZOVIK_MAX_THREADS 16
+ZOVIK_API int zovik_encoder_set_threads(zovik_encoder *encoder, unsigned threads);
+ZOVIK_API int zovik_decoder_set_threads(zovik_decoder *decoder, unsigned threads);
 
 /* ---- Converting samples (since 4.2.0) ------------------------------------ */
 

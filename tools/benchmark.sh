@@ -1,30 +1,40 @@
 #!/usr/bin/env bash
-# Times ZOVIK against the tools users would pick instead (flac, lame) on the
-# same long speech recording, and prints medians, peak memory, sizes and the
-# ratios of ZOVIK's times to flac's on one screen; then the zovik command on
-# the same file against zovik402, and `zovik encode -j` over many files
-# against -j 1, against independent processes and against a loop running
-# zovik402 on each; then what the tuned encoder (zovik encode --best,
-# --lambda) buys in size, SNR and segmental SNR on that speech and on a
-# microphone recording, and how fast it runs.
+# Times ZOVIK against the tools users would pick instead (flac, lame) on one
+# long speech recording, in alternating rounds (tools/bench_rounds.py), and
+# prints the medians and the medians and spreads of the ratios to flac: the
+# historical programs on one thread, then the zovik command on one thread
+# and on BENCH_THREADS threads, then `zovik encode -j` over many short files
+# against -j 1 (processor time per file). Then it runs every section script
+# tools/bench_*.sh there is, in name order, with the same build and audio
+# (see "Sections" below).
 #
-# Needs: espeak-ng, sox, flac, lame, hyperfine, python3, /usr/bin/time,
-# alsa-utils (its voice prompts are the recording).
-# Environment: BENCH_DIR (where the audio goes), BENCH_RUNS (default 5),
-# BENCH_MINUTES (default 12), BENCH_FILES (files for -j, default 120).
+# Needs: espeak-ng, sox, flac, lame, python3, /usr/bin/time.
+# Environment: BENCH_DIR (where the audio goes), BENCH_RUNS (counted rounds,
+# default 7), BENCH_MINUTES (default 14), BENCH_THREADS (default 4),
+# BENCH_FILES (short files for -j, default 600), BENCH_CMAKE_ARGS (more
+# configure arguments for the build-bench folder).
+#
+# Sections: each tools/bench_*.sh is run as `bash SCRIPT` from the audio
+# folder, with BENCH_ROOT (the checkout), BENCH_BUILD (the built tree),
+# BENCH_RUNS, BENCH_ROUNDS (the timer: "$BENCH_ROUNDS" --cmd ...) and
+# BENCH_SPEECH (the speech file) in its environment; it builds any target of
+# its own with `cmake --build "$BENCH_BUILD" --target ...`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-runs=${BENCH_RUNS:-5}
-minutes=${BENCH_MINUTES:-12}
-work=${BENCH_DIR:-$root/build-bench/data}
-zovik=$root/build-bench/zovik402
-command=$root/build-bench/cmd/zovik
-files=${BENCH_FILES:-120}
+runs=${BENCH_RUNS:-7}
+minutes=${BENCH_MINUTES:-14}
+threads=${BENCH_THREADS:-4}
+files=${BENCH_FILES:-600}
+build=$root/build-bench
+work=${BENCH_DIR:-$build/data}
+rounds=$root/tools/bench_rounds.py
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target zovik402 zovik simd_path tuned_quality >/dev/null
-path=$("$root/build-bench/tools/simd_path")
+# shellcheck disable=SC2086 # BENCH_CMAKE_ARGS is a list of arguments
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOVIK_TESTS=OFF ${BENCH_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zovik402 zovik simd_path >/dev/null
+zovik=$build/zovik402
+command=$build/cmd/zovik
 mkdir -p "$work"
 cd "$work"
 
@@ -45,128 +55,85 @@ PY
   rm -f speech-full.wav
   echo "$minutes" >speech.minutes
 fi
+# The streams the decoders read, made once before any timing.
+"$zovik" e speech.wav z256.zk7 >/dev/null
+"$zovik" e -ws255 speech.wav z255.zk7 >/dev/null
+flac -5 -f -s speech.wav -o speech.flac
+lame -b 64 --quiet speech.wav speech.mp3
 
-declare -A commands=(
-  [zovik_e]="$zovik e speech.wav z256.zk7"
-  [command_e]="$command encode -q -f -o c256.zk7 speech.wav"
-  [zovik_d]="$zovik d z256.zk7 z256.wav"
-  [zovik_e255]="$zovik e -ws255 speech.wav z255.zk7"
-  [zovik_d255]="$zovik d z255.zk7 z255.wav"
-  [flac_e]="flac -5 -f -s speech.wav -o speech.flac"
-  [flac_d]="flac -d -f -s speech.flac -o flac.wav"
-  [lame_e]="lame -b 64 --quiet speech.wav speech.mp3"
-  [lame_d]="lame --decode --quiet speech.mp3 lame.wav"
-)
-order=(zovik_e command_e zovik_d zovik_e255 zovik_d255 flac_e flac_d lame_e lame_d)
+echo "input: speech.wav, $minutes minutes of 16-bit mono speech at 22050 Hz ($(stat -c %s speech.wav) bytes);" \
+  "z256.zk7 $(stat -c %s z256.zk7), z255.zk7 $(stat -c %s z255.zk7), speech.flac $(stat -c %s speech.flac)," \
+  "speech.mp3 $(stat -c %s speech.mp3) bytes"
+echo "transform path: $("$build/tools/simd_path"); processors: $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
 
-# Each command once for its output and peak memory (kB), then timed.
-for name in "${order[@]}"; do
-  /usr/bin/time -f %M -o "$name.mem" ${commands[$name]} >/dev/null
-done
-args=()
-for name in "${order[@]}"; do args+=(--command-name "$name" "${commands[$name]}"); done
-hyperfine -N --style none --warmup 1 --runs "$runs" --export-json times.json "${args[@]}" >/dev/null
+python3 "$rounds" --runs "$runs" --title "one thread: the historical programs against flac and lame" \
+  --cmd "zovik402 e" "$zovik e speech.wav o256.zk7" \
+  --cmd "zovik402 d" "$zovik d z256.zk7 o256.wav" \
+  --cmd "zovik402 e -ws255" "$zovik e -ws255 speech.wav o255.zk7" \
+  --cmd "zovik402 d (-ws255)" "$zovik d z255.zk7 o255.wav" \
+  --cmd "flac -5" "flac -5 -f -s speech.wav -o o.flac" \
+  --cmd "flac -d" "flac -d -f -s speech.flac -o oflac.wav" \
+  --cmd "lame -b 64" "lame -b 64 --quiet speech.wav o.mp3" \
+  --cmd "lame --decode" "lame --decode --quiet speech.mp3 olame.wav" \
+  --ratio "e / flac -5" "zovik402 e" "flac -5" --at-most 0.14 \
+  --ratio "d / flac -d" "zovik402 d" "flac -d" --at-most 0.24 \
+  --ratio "e -ws255 / flac -5" "zovik402 e -ws255" "flac -5" --at-most 0.22 \
+  --ratio "d (-ws255) / flac -d" "zovik402 d (-ws255)" "flac -d" --at-most 0.28 \
+  --ratio "lame -b 64 / flac -5" "lame -b 64" "flac -5" \
+  --ratio "lame --decode / flac -d" "lame --decode" "flac -d"
+echo
 
-SIMD_PATH=$path python3 - <<'PY'
-import json, os
-results = {r["command"]: r["median"] for r in json.load(open("times.json"))["results"]}
-mem = {n: int(open(n + ".mem").read().split()[-1]) for n in results}
-size = {"zovik_e": "z256.zk7", "command_e": "c256.zk7", "zovik_e255": "z255.zk7", "flac_e": "speech.flac", "lame_e": "speech.mp3"}
-rows = [("zovik402 e", "zovik_e", "flac_e"), ("zovik encode", "command_e", "zovik_e"), ("zovik402 d", "zovik_d", "flac_d"),
-        ("zovik402 e -ws255", "zovik_e255", "flac_e"), ("zovik402 d (-ws255)", "zovik_d255", "flac_d"),
-        ("flac -5", "flac_e", None), ("flac -d", "flac_d", None),
-        ("lame -b 64", "lame_e", None), ("lame --decode", "lame_d", None)]
-print("input: speech.wav, %.1f MB, %s" % (os.path.getsize("speech.wav") / 1e6, "16-bit mono 22050 Hz"))
-print("transform path: %s" % os.environ["SIMD_PATH"])
-print("%-22s %10s %10s %12s %10s" % ("command", "median s", "peak MB", "output MB", "vs flac"))
-for label, name, ref in rows:
-    out = ("%.2f" % (os.path.getsize(size[name]) / 1e6)) if name in size else ""
-    ratio = ("%.2f" % (results[name] / results[ref])) if ref else ""
-    print("%-22s %10.3f %10.1f %12s %10s" % (label, results[name], mem[name] / 1024, out, ratio))
-print("targets: e at most 0.25 of flac -5, d at most 0.35 of flac -d; -ws255 e at most 0.80, its d at most 0.50;")
-print("         zovik encode at most 1.00 of zovik402 e (its 'vs flac' column is against zovik402 e)")
-PY
+python3 "$rounds" --runs "$runs" --title "the zovik command on one file: 1 and $threads threads (-T) against flac" \
+  --cmd "encode -T 1" "$command encode -q -f -T 1 -o c1.zk7 speech.wav" \
+  --cmd "encode -T $threads" "$command encode -q -f -T $threads -o cn.zk7 speech.wav" \
+  --cmd "encode -w 255 -T 1" "$command encode -q -f -T 1 -w 255 -o c1-255.zk7 speech.wav" \
+  --cmd "encode -w 255 -T $threads" "$command encode -q -f -T $threads -w 255 -o cn-255.zk7 speech.wav" \
+  --cmd "decode -T 1" "$command decode -q -f -T 1 -o c1.wav z256.zk7" \
+  --cmd "decode -T $threads" "$command decode -q -f -T $threads -o cn.wav z256.zk7" \
+  --cmd "decode -T $threads (-ws255)" "$command decode -q -f -T $threads -o cn-255.wav z255.zk7" \
+  --cmd "zovik402 e" "$zovik e speech.wav o256.zk7" \
+  --cmd "flac -5" "flac -5 -f -s speech.wav -o o.flac" \
+  --cmd "flac -d" "flac -d -f -s speech.flac -o oflac.wav" \
+  --ratio "encode -T 1 / flac -5" "encode -T 1" "flac -5" \
+  --ratio "encode -T $threads / flac -5" "encode -T $threads" "flac -5" \
+  --ratio "encode -w 255 -T 1 / flac -5" "encode -w 255 -T 1" "flac -5" \
+  --ratio "encode -w 255 -T $threads / flac -5" "encode -w 255 -T $threads" "flac -5" --at-most 0.10 \
+  --ratio "decode -T 1 / flac -d" "decode -T 1" "flac -d" \
+  --ratio "decode -T $threads / flac -d" "decode -T $threads" "flac -d" --at-most 0.12 \
+  --ratio "decode -T $threads (-ws255) / flac -d" "decode -T $threads (-ws255)" "flac -d" \
+  --ratio "encode -T 1 / zovik402 e" "encode -T 1" "zovik402 e" --at-most 1.00
+for output in c1 cn; do cmp -s "$output.zk7" z256.zk7 || { echo "zovik encode wrote other bytes than zovik402 e"; exit 1; }; done
+for output in c1-255 cn-255; do cmp -s "$output.zk7" z255.zk7 || { echo "zovik encode -w 255 wrote other bytes"; exit 1; }; done
+cmp -s c1.wav cn.wav || { echo "zovik decode on $threads threads wrote other bytes"; exit 1; }
+echo
 
-# Many files: pieces of 30 s of the speech, at staggered offsets (they may
-# overlap), encoded by one zovik encode run on every processor, by one on a
-# single thread (-j 1: the scaling without process start-ups), by as many
-# independent -j 1 processes as there are processors (what the machine
-# itself allows), and by a loop of zovik402 runs. Every run writes new files.
-rm -rf many && mkdir -p many
-piece=30
-total=$(python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(w.getnframes() // w.getframerate())' speech.wav)
-span=$((total > piece ? total - piece : 1))
-for i in $(seq 1 "$files"); do sox speech.wav "many/$i.wav" trim "$(((i * 37) % span))" "$piece"; done
-per_process=$(((files + $(nproc) - 1) / $(nproc)))
-hyperfine -N --style none --warmup 1 --runs "$runs" --export-json many.json --prepare "bash -c 'rm -rf many-out && mkdir many-out'" \
-  --command-name parallel "bash -c '$command encode -q -d many-out many/*.wav'" \
-  --command-name single "bash -c '$command encode -q -j 1 -d many-out many/*.wav'" \
-  --command-name processes "bash -c 'ls many/*.wav | xargs -P $(nproc) -n $per_process $command encode -q -j 1 -d many-out'" \
-  --command-name loop "bash -c 'for f in many/*.wav; do $zovik e \$f many-out/x.zk7 >/dev/null; done'" >/dev/null
-python3 - "$files" "$(nproc)" <<'PY'
-import json, sys
-results = {r["command"]: r["median"] for r in json.load(open("many.json"))["results"]}
-files, processors = sys.argv[1], int(sys.argv[2])
-scaling = results["single"] / results["parallel"]
-print("%s files: zovik encode -j %d %.3f s, -j 1 %.3f s: %.1fx, %.2f of the processor count (target 0.70)"
-      % (files, processors, results["parallel"], results["single"], scaling, scaling / processors))
-print("%s files: %d independent zovik encode -j 1 processes %.3f s: %.2f of the processor count"
-      % (files, processors, results["processes"], results["single"] / results["processes"] / processors))
-print("%s files: a loop of zovik402 e %.3f s, %.1fx the time of zovik encode -j %d"
-      % (files, results["loop"], results["loop"] / results["parallel"], processors))
-PY
-
-# The tuned encoder. The recording: the voice prompts alsa-utils ships (a
-# person reading the loudspeaker names, recorded with a microphone at 48
-# kHz), one after another, at 16 kHz. Sizes and SNRs come from
-# tuned_quality, which checks each stream's decoding against the encoder's
-# prediction; speeds from zovik encode, as real time over the median time.
-prompts=/usr/share/sounds/alsa
-if [ ! -f recording.wav ]; then
-  sox "$prompts"/Front_Center.wav "$prompts"/Front_Left.wav "$prompts"/Front_Right.wav "$prompts"/Rear_Center.wav \
-    "$prompts"/Rear_Left.wav "$prompts"/Rear_Right.wav "$prompts"/Side_Left.wav "$prompts"/Side_Right.wav \
-    -r 16000 -b 16 -c 1 recording.wav
+# Many short files: five-second pieces of the speech at staggered offsets,
+# encoded and decoded by one zovik run on every processor and by one on a
+# single worker (-j 1): the processor time per file of the two, which is
+# what sharing the machine among workers costs. Every run writes new files.
+if [ "$(cat many/count 2>/dev/null)" != "$files" ]; then
+  rm -rf many && mkdir -p many
+  span=$((minutes * 60 - 5))
+  for i in $(seq 1 "$files"); do sox speech.wav "many/$i.wav" trim "$(((i * 37) % span))" 5; done
+  for i in $(seq 1 "$files"); do "$zovik" e "many/$i.wav" "many/$i.zk7" >/dev/null; done
+  echo "$files" >many/count
 fi
-levels=(best 2 4 8 16)
-for input in speech recording; do
-  "$root/build-bench/tools/tuned_quality" "$input.wav" "${levels[@]}" >"$input.quality"
+fresh="sh:rm -rf many-out && mkdir many-out"
+python3 "$rounds" --runs "$runs" --title "$files files of 5 s: -j $(nproc) against -j 1" \
+  --cmd "encode -j $(nproc)" "sh:$command encode -q -j $(nproc) -d many-out many/*.wav" --prepare "encode -j $(nproc)" "$fresh" \
+  --cmd "encode -j 1" "sh:$command encode -q -j 1 -d many-out many/*.wav" --prepare "encode -j 1" "$fresh" \
+  --cmd "decode -j $(nproc)" "sh:$command decode -q -j $(nproc) -d many-out many/*.zk7" --prepare "decode -j $(nproc)" "$fresh" \
+  --cmd "decode -j 1" "sh:$command decode -q -j 1 -d many-out many/*.zk7" --prepare "decode -j 1" "$fresh" \
+  --ratio "encode -j $(nproc) / -j 1" "encode -j $(nproc)" "encode -j 1" --cpu --at-most 1.10 \
+  --ratio "decode -j $(nproc) / -j 1" "decode -j $(nproc)" "decode -j 1" --cpu --at-most 1.10 \
+  --ratio "encode -j $(nproc) / -j 1" "encode -j $(nproc)" "encode -j 1" \
+  --ratio "decode -j $(nproc) / -j 1" "decode -j $(nproc)" "decode -j 1"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+export BENCH_ROOT=$root BENCH_BUILD=$build BENCH_RUNS=$runs BENCH_ROUNDS=$rounds BENCH_SPEECH=$work/speech.wav
+for section in "$root"/tools/bench_*.sh; do
+  [ -f "$section" ] || continue
+  echo
+  bash "$section"
 done
-hyperfine -N --style none --warmup 1 --runs "$runs" --export-json tuned.json \
-  --command-name speech_best "$command encode -q -f -o best.zk7 --best speech.wav" \
-  --command-name speech_lambda8 "$command encode -q -f -o l8.zk7 --lambda 8 speech.wav" \
-  --command-name recording_best "$command encode -q -f -o rbest.zk7 --best recording.wav" \
-  --command-name recording_default "$command encode -q -f -o r256.zk7 recording.wav" >/dev/null
-hyperfine -N --style none --warmup 1 --runs "$runs" --export-json tuned-many.json \
-  --prepare "bash -c 'rm -rf many-out && mkdir many-out'" \
-  --command-name parallel "bash -c '$command encode -q --best -d many-out many/*.wav'" \
-  --command-name single "bash -c '$command encode -q --best -j 1 -d many-out many/*.wav'" >/dev/null
-python3 - "$files" "$(nproc)" "$piece" <<'PY'
-import json, sys, wave
-files, processors, piece = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-times = {r["command"]: r["median"] for r in json.load(open("tuned.json"))["results"]}
-def seconds(name):
-    w = wave.open(name + ".wav")
-    return w.getnframes() / w.getframerate()
-print()
-print("tuned encoder: size and quality (SNR and segmental SNR of the decoded 8-bit samples against the 8-bit input)")
-print("%-10s %-12s %9s %8s %7s %9s %8s %7s %7s" % ("input", "encoder", "bytes", "kbit/s", "size", "SNR dB", "gain", "segSNR", "window"))
-for name in ("speech", "recording"):
-    rows = [line.split() for line in open(name + ".quality")]
-    base = rows[0]
-    for row in rows:
-        label = {"historical": "zovik402 e", "best": "--best"}.get(row[0], row[0].replace("lambda-", "--lambda "))
-        print("%-10s %-12s %9s %8s %+6.1f%% %9s %+7.2f %7s %7s" % (name, label, row[1], row[2],
-              100 * (int(row[1]) / int(base[1]) - 1), row[3], float(row[3]) - float(base[3]), row[4], row[5]))
-print("tuned encoder: speed on one core (real time / median time)")
-for name, label in (("speech_best", "speech --best"), ("speech_lambda8", "speech --lambda 8"),
-                    ("recording_best", "recording --best"), ("recording_default", "recording, default encoder")):
-    source = name.split("_")[0]
-    print("  %-28s %8.3f s  %7.0fx real time" % (label, times[name], seconds(source) / times[name]))
-many = {r["command"]: r["median"] for r in json.load(open("tuned-many.json"))["results"]}
-scaling = many["single"] / many["parallel"]
-print("  %s files of %d s, --best -j %d: %.3f s, -j 1: %.3f s: %.1fx, %.2f of the processor count; %.0fx real time"
-      % (files, piece, processors, many["parallel"], many["single"], scaling, scaling / processors,
-         int(files) * piece / many["parallel"]))
-print("targets: --best at least +1.5 dB at no more than 3% more bytes (or a level at least 18% smaller at no less SNR);")
-print("         --best at least 100x real time on one core")
-PY

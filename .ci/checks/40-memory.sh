@@ -5,8 +5,11 @@
 # (ZOVIK_MEMORY_SLACK_KB, 300 by default); so must the tuned encoder
 # against ten seconds (beyond the first seconds, over which it chooses its
 # window size), and resampling at the largest ratio --rate allows, ten
-# minutes at 1000 Hz against one second. Prints the peaks (GNU time's %M,
-# in kilobytes) and the running times.
+# minutes at 1000 Hz against one second. The command's runs are on one
+# thread (-T 1), and again on four against twenty seconds: each thread
+# holds two jobs of blocks, which a stream uses in turn, so twenty seconds
+# have touched all of them. Prints the peaks (GNU time's %M, in kilobytes)
+# and the running times.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build  # the release build that tools/test.sh made
@@ -17,7 +20,7 @@ program=$build/zovik402
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for length in 1 10 1800; do
+for length in 1 10 20 1800; do
   sox -R -n -r 22050 -b 16 -c 1 "$work/$length.wav" synth "$length" sine 100-4000 sine 300 remix - vol 0.7
 done
 # The largest ratio --rate allows: from the lowest rate resampled to the
@@ -55,14 +58,14 @@ compare() {
   short_kb=$(smallest_peak "${short[@]}")
   long_kb=$(smallest_peak "${long[@]}")
   read -r _ long_s <"$work/run.time"
-  printf '%-16s %10s %12s %11s\n' "$label" "$short_kb" "$long_kb" "$long_s"
+  printf '%-18s %10s %12s %11s\n' "$label" "$short_kb" "$long_kb" "$long_s"
   if [ $((long_kb - short_kb)) -gt "${allowance_kb:-$slack_kb}" ]; then
     echo "  the long file needs $((long_kb - short_kb)) KB more than the short one"
     failed=1
   fi
 }
 
-printf '%-16s %10s %12s %11s\n' run "1 s (KB)" "30 min (KB)" "30 min (s)"
+printf '%-18s %10s %12s %11s\n' run "short (KB)" "30 min (KB)" "30 min (s)"
 for window in 256 100; do
   compare "encode -ws$window" e -ws$window "$work/1.wav" "$work/1-$window.zk7" \
     -- e -ws$window "$work/1800.wav" "$work/1800-$window.zk7"
@@ -70,15 +73,21 @@ for window in 256 100; do
     -- d "$work/1800-$window.zk7" "$work/1800-$window.wav"
 done
 program=$build/cmd/zovik
-compare "zovik encode" encode -q -f -o "$work/c1.zk7" "$work/1.wav" -- encode -q -f -o "$work/c1800.zk7" "$work/1800.wav"
-compare "zovik decode" decode -q -f -o "$work/c1.wav" "$work/c1.zk7" -- decode -q -f -o "$work/c1800.wav" "$work/c1800.zk7"
-compare "zovik --rate" encode -q -f --rate 8000 -o "$work/r1.zk7" "$work/1.wav" \
-  -- encode -q -f --rate 8000 -o "$work/r1800.zk7" "$work/1800.wav"
+compare "zovik encode" encode -q -f -T 1 -o "$work/c1.zk7" "$work/1.wav" \
+  -- encode -q -f -T 1 -o "$work/c1800.zk7" "$work/1800.wav"
+compare "zovik decode" decode -q -f -T 1 -o "$work/c1.wav" "$work/c1.zk7" \
+  -- decode -q -f -T 1 -o "$work/c1800.wav" "$work/c1800.zk7"
+compare "encode -T 4 (20 s)" encode -q -f -T 4 -o "$work/c20.zk7" "$work/20.wav" \
+  -- encode -q -f -T 4 -o "$work/c1800.zk7" "$work/1800.wav"
+compare "decode -T 4 (20 s)" decode -q -f -T 4 -o "$work/c20.wav" "$work/c20.zk7" \
+  -- decode -q -f -T 4 -o "$work/c1800.wav" "$work/c1800.zk7"
+compare "zovik --rate" encode -q -f -T 1 --rate 8000 -o "$work/r1.zk7" "$work/1.wav" \
+  -- encode -q -f -T 1 --rate 8000 -o "$work/r1800.zk7" "$work/1800.wav"
 # libsoxr's start-up varies by a few hundred kilobytes from run to run here
 # (6,744 to 7,000 KB for the one-second file); growth with the length, the
 # fault this guards against, was 21 MB.
-allowance_kb=1024 compare "zovik --rate x65" encode -q -f --rate 65535 -o "$work/x1.zk7" "$work/low1.wav" \
-  -- encode -q -f --rate 65535 -o "$work/x600.zk7" "$work/low600.wav"
+allowance_kb=1024 compare "zovik --rate x65" encode -q -f -T 1 --rate 65535 -o "$work/x1.zk7" "$work/low1.wav" \
+  -- encode -q -f -T 1 --rate 65535 -o "$work/x600.zk7" "$work/low600.wav"
 compare "zovik --best" encode -q -f --best -o "$work/b10.zk7" "$work/10.wav" \
   -- encode -q -f --best -o "$work/b1800.zk7" "$work/1800.wav"
 echo "30 min: $(stat -c %s "$work/1800.wav") bytes of 16-bit WAVE at 22050 Hz," \

@@ -110,6 +110,29 @@ TEST_F(command_test, ParallelJobsWriteWhatOneJobWrites) {
   }
 }
 
+// One file on several threads, alone or beside others, in jobs enough to
+// keep every thread busy: the bytes are zovik402's whatever the count.
+TEST_F(command_test, ParallelThreadsInsideOneFileWriteZovik402sBytes) {
+  const bytes wave = pcm_wave(test_signal(300000), 22050, 1, 16);
+  put("long.wav", wave);
+  put("short.wav", tone_file(5000));
+  for (const unsigned window : {256u, 255u}) {
+    const bytes expected = zovik402_encode(wave, window);
+    const bytes expected_wave = zovik402_decode(expected);
+    for (const char* threads : {"1", "2", "3", "8"}) {
+      SCOPED_TRACE(std::string("-T ") + threads + ", window " + std::to_string(window));
+      const std::string w = std::to_string(window);
+      ASSERT_EQ(zovik({"encode", "-q", "-f", "-T", threads, "-j", "2", "-w", w, "long.wav", "short.wav"}).status, 0);
+      EXPECT_EQ(get("long.zk7"), expected);
+      EXPECT_EQ(get("short.zk7"), zovik402_encode(tone_file(5000), window));
+      ASSERT_EQ(zovik({"decode", "-q", "-f", "-T", threads, "-o", "back.wav", "long.zk7"}).status, 0);
+      EXPECT_EQ(get("back.wav"), expected_wave);
+    }
+  }
+  for (const char* refused : {"0", "17", "x"})
+    EXPECT_EQ(zovik({"decode", "-q", "-f", "-T", refused, "long.zk7"}).status, 2) << refused;
+}
+
 // Threads share the reporter and libsndfile: failures are each reported
 // once, whole, and the FLAC files read on several threads at once encode
 // as their WAVE sources do.
@@ -152,7 +175,7 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
   EXPECT_EQ(zovik({"encode", "--help"}).status, 0);
   const run_result version = zovik({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.out.find("4.2.0"), std::string::npos);
+  EXPECT_NE(version.out.find("4.3.0"), std::string::npos);
 
   put("a.wav", tone_file(500));
   put("b.wav", tone_file(500));

@@ -39,11 +39,14 @@ bytes api_wave_samples(const bytes& wave, zovik_wave_info* info) {
   return result;
 }
 
-bytes decode_in_pieces(const bytes& zk7, const std::vector<std::size_t>& sizes, int* status) {
+bytes decode_in_pieces(const bytes& zk7, const std::vector<std::size_t>& sizes, int* status, unsigned threads) {
   bytes out;
   int result = ZOVIK_OK;
   zovik_decoder* decoder = zovik_decoder_create(append_to, &out, &result);
   EXPECT_NE(decoder, nullptr);
+  if (threads != 1) {
+    EXPECT_EQ(zovik_decoder_set_threads(decoder, threads), ZOVIK_OK);
+  }
   std::size_t at = 0;
   for (std::size_t piece = 0; at < zk7.size() && result == ZOVIK_OK; ++piece) {
     const std::size_t size = std::min(sizes[piece % sizes.size()], zk7.size() - at);
@@ -56,12 +59,16 @@ bytes decode_in_pieces(const bytes& zk7, const std::vector<std::size_t>& sizes, 
   return out;
 }
 
-bytes encode_in_pieces(const bytes& samples, unsigned rate, unsigned window, const std::vector<std::size_t>& sizes) {
+bytes encode_in_pieces(const bytes& samples, unsigned rate, unsigned window, const std::vector<std::size_t>& sizes,
+                       unsigned threads) {
   bytes out;
   int status = ZOVIK_OK;
   zovik_encoder* encoder =
       zovik_encoder_create(rate, window, static_cast<std::uint32_t>(samples.size()), append_to, &out, &status);
   EXPECT_EQ(status, ZOVIK_OK);
+  if (threads != 1) {
+    EXPECT_EQ(zovik_encoder_set_threads(encoder, threads), ZOVIK_OK);
+  }
   std::size_t at = 0;
   for (std::size_t piece = 0; at < samples.size(); ++piece) {
     const std::size_t size = std::min(sizes[piece % sizes.size()], samples.size() - at);

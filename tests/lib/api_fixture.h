@@ -22,9 +22,12 @@ bytes api_wave_samples(const bytes& wave, zovik_wave_info* info = nullptr);
 
 // A stream handed to a decoder handle in pieces whose sizes come from
 // `sizes` in turn (repeated); the status of the last call is in *status.
-bytes decode_in_pieces(const bytes& zk7, const std::vector<std::size_t>& sizes, int* status = nullptr);
+// The handle runs on `threads` threads.
+bytes decode_in_pieces(const bytes& zk7, const std::vector<std::size_t>& sizes, int* status = nullptr,
+                       unsigned threads = 1);
 // Samples handed to an encoder handle in such pieces, declaring `count`.
-bytes encode_in_pieces(const bytes& samples, unsigned rate, unsigned window, const std::vector<std::size_t>& sizes);
+bytes encode_in_pieces(const bytes& samples, unsigned rate, unsigned window, const std::vector<std::size_t>& sizes,
+                       unsigned threads = 1);
 
 // Random piece sizes from 1 to `largest`.
 std::vector<std::size_t> random_pieces(std::uint32_t seed, std::size_t largest, std::size_t how_many = 64);
