@@ -33,26 +33,11 @@ widest=$(build-bench/tools/simd_path)
 portable=$(build-bench-portable/tools/simd_path)
 [ "$portable" = portable ] || { echo "build-bench-portable takes the $portable path"; exit 1; }
 
-# The input, made as tools/benchmark.sh makes it (and shared with it):
-# speech read by espeak-ng from a generated text, 16-bit mono at 22,050 Hz,
-# cut to the requested length.
+# The input: speech read by espeak-ng, as every benchmark takes it (and
+# shared with tools/benchmark.sh).
 mkdir -p "$work"
 cd "$work"
-if [ ! -f speech.wav ] || [ "$(cat speech.minutes 2>/dev/null)" != "$minutes" ]; then
-  python3 - "$minutes" >text.txt <<'PY'
-import random, sys
-random.seed(1)
-words = ("the quick brown fox jumps over a lazy dog while seven rivers run past the old mill "
-         "music and speech share one narrow channel so every number counts twice in the evening "
-         "signal block window transform coefficient keyboard mountain history science nature").split()
-sentences = int(sys.argv[1]) * 60 // 3
-print(" ".join(" ".join(random.choice(words) for _ in range(random.randint(5, 14))) + "." for _ in range(sentences)))
-PY
-  espeak-ng -f text.txt -w speech-full.wav
-  sox speech-full.wav -r 22050 -b 16 -c 1 speech.wav trim 0 "$((minutes * 60))"
-  rm -f speech-full.wav
-  echo "$minutes" >speech.minutes
-fi
+"$root/tools/make_speech.sh" "$minutes"
 
 # Native: each program on each path, once for its output, then timed.
 args=()

@@ -38,23 +38,8 @@ command=$build/cmd/zovik
 mkdir -p "$work"
 cd "$work"
 
-# The input: speech read by espeak-ng from a generated text, 16-bit mono at
-# 22,050 Hz, cut to the requested length.
-if [ ! -f speech.wav ] || [ "$(cat speech.minutes 2>/dev/null)" != "$minutes" ]; then
-  python3 - "$minutes" >text.txt <<'PY'
-import random, sys
-random.seed(1)
-words = ("the quick brown fox jumps over a lazy dog while seven rivers run past the old mill "
-         "music and speech share one narrow channel so every number counts twice in the evening "
-         "signal block window transform coefficient keyboard mountain history science nature").split()
-sentences = int(sys.argv[1]) * 60 // 3
-print(" ".join(" ".join(random.choice(words) for _ in range(random.randint(5, 14))) + "." for _ in range(sentences)))
-PY
-  espeak-ng -f text.txt -w speech-full.wav
-  sox speech-full.wav -r 22050 -b 16 -c 1 speech.wav trim 0 "$((minutes * 60))"
-  rm -f speech-full.wav
-  echo "$minutes" >speech.minutes
-fi
+# The input: speech read by espeak-ng, as every benchmark takes it.
+"$root/tools/make_speech.sh" "$minutes"
 # The streams the decoders read, made once before any timing.
 "$zovik" e speech.wav z256.zk7 >/dev/null
 "$zovik" e -ws255 speech.wav z255.zk7 >/dev/null
