@@ -11,7 +11,7 @@ namespace zovik::command {
 enum class action { encode, decode, info, test };
 
 struct settings {
-  bool tuned() const { return best || lambda.has_value(); }
+  bool tuned() const { return best || lambda || quality || bitrate; }
 
   action what = action::encode;
   std::vector<std::string> files;
@@ -21,6 +21,8 @@ struct settings {
   bool window_given = false;             // -w was on the command line
   bool best = false;                     // --best: the tuned encoder at the historical size
   std::optional<double> lambda;          // --lambda: the tuned encoder at a fixed trade-off
+  std::optional<double> quality;         // --quality: the same, as a level of 0 to 10
+  std::optional<double> bitrate;         // --bitrate: the tuned encoder aiming at kilobits per second
   unsigned jobs = 1;                     // -j
   bool overwrite = false;                // -f
   bool quiet = false;                    // -q

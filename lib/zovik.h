@@ -29,6 +29,10 @@
  *   no C++ exception ever leaves it. An encoder or decoder whose call ended
  *   so keeps giving that status. A handle whose call failed for any reason
  *   is still to be destroyed.
+ *   A structure the caller hands in grows only at its end, and only with
+ *   new functions that read the longer form: the functions of an earlier
+ *   release go on reading just the fields that release had, so a program
+ *   built against it works unchanged with a newer library.
  *   On failure the encoding, decoding and header functions clear what they
  *   would have given back: pointers are set to NULL, counts to 0, and
  *   zovik_info records and returned headers to all zeros, so that freeing
@@ -220,6 +224,13 @@ typedef struct zovik_tuning {
    * ZOVIK_LAMBDA_HISTORICAL_SIZE the size aimed at is the historical
    * encoder's at that window size, otherwise at 256. */
   unsigned window_size;
+  /* Since 4.2.0, read only by the _ex functions below: with lambda
+   * ZOVIK_LAMBDA_HISTORICAL_SIZE, the bits per second to aim at instead of
+   * the historical size (0: the historical size). Lambda is steered in one
+   * pass with the memory above; on inputs longer than about 10 seconds the
+   * stream comes within about 2% of the rate, less closely where the sound
+   * ends in a stretch quieter than the rate can fill. */
+  unsigned bit_rate;
 } zovik_tuning;
 
 /* Like zovik_encoder_create, with the tuned encoder; feed, finish and
@@ -239,6 +250,20 @@ ZOVIK_API zovik_encoder *zovik_encoder_create_tuned(unsigned sample_rate, const 
 /* One call, as zovik_encode, with the tuned encoder; the same failures. */
 ZOVIK_API int zovik_encode_tuned(const unsigned char *samples, size_t count, unsigned sample_rate,
                                  const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
+
+/* As the two above, reading the whole zovik_tuning, bit_rate included
+ * (since 4.2.0; the two above read lambda and window_size only). */
+ZOVIK_API zovik_encoder *zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_tuning *tuning,
+                                                       uint32_t expected_samples, zovik_write_fn write, void *user,
+                                                       int *error);
+ZOVIK_API int zovik_encode_tuned_ex(const unsigned char *samples, size_t count, unsigned sample_rate,
+                                    const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
+
+/* The lambda of a quality level from 0 (smallest streams) to 10 (closest to
+ * the input), fractions included: 4 x 2^(5 - quality), so that each level
+ * halves lambda; 5 gives about the historical size on speech. -1 for a
+ * level outside 0..10 or not a number (since 4.2.0). */
+ZOVIK_API double zovik_quality_lambda(double quality);
 
 /* ---- Decoding ------------------------------------------------------------ */
 
