@@ -220,7 +220,7 @@ typedef struct zovik_tuning {
    * follows the size of a historical encoder that runs alongside. */
   double lambda;
   /* 1..256, or 0 to choose it from the first seconds of the input among a
-   * few sizes (256, 224, 192, 160, 128). With a fixed size and
+   * few sizes (256, 224, 192, 160, 128, 96). With a fixed size and
    * ZOVIK_LAMBDA_HISTORICAL_SIZE the size aimed at is the historical
    * encoder's at that window size, otherwise at 256. */
   unsigned window_size;
@@ -237,9 +237,9 @@ typedef struct zovik_tuning {
  * destroy it with the same functions. Unless both lambda and the window size
  * are fixed, its output begins only after the first 131,072 samples, over
  * which it chooses the window size, or at zovik_encoder_finish for a
- * shorter input, which it may code again to come nearer the historical
- * size; until then it holds those samples and the coded bytes of every
- * size it tries (a few hundred kilobytes at most). A null `tuning` means
+ * shorter input, which it may code again to come nearer the size aimed
+ * at; until then it holds those samples (and, for a shorter input, its
+ * coded bytes: a few hundred kilobytes at most). A null `tuning` means
  * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0 }; a lambda that is not a finite
  * number, or a window size above 256, is ZOVIK_ERR_ARGUMENT. Other failures
  * as for zovik_encoder_create. */
