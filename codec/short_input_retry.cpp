@@ -11,17 +11,17 @@ namespace zovik {
 namespace {
 
 // A short input is coded again when its size misses the target by more
-// than worth_a_try (in log2 of the ratio, about 1.5%), at most three times, and
-// no more once a try is within close_enough (about 1%); of the streams,
-// those within near_enough (about 2.5%) compete on their error.
-constexpr double worth_a_try = 0.0215;
+// than near_enough (in log2 of the ratio, about 2.5%), at most three times,
+// and no more once a try is within close_enough (about 1%); of the streams,
+// those within near_enough compete on their error.
+constexpr double worth_a_try = 0.0356;
 constexpr double close_enough = 0.0144;
 constexpr double near_enough = 0.0356;
 constexpr int extra_tries = 3;
 // The measured slope of the size against lambda is believed within these
 // bounds only: a step in the size would otherwise send lambda far away.
 constexpr double steepest_slope = -1.0;
-constexpr double flattest_slope = -0.1;
+constexpr double flattest_slope = -0.05;
 
 }  // namespace
 
@@ -68,19 +68,24 @@ bool retry_short_input(window_choice& choice, const held_input& input, std::uniq
     if (m < 0 && (under.miss == 0 || m > under.miss)) under = {log2_lambda, m};
   };
   note(last_log2_lambda, last_miss);
+  const auto code_whole = [&](std::uint16_t size, double log2_lambda) {
+    std::unique_ptr<tuned_stream> tried =
+        choice.make_stream(size, lambda_steering(log2_lambda, exact_exp2(log2_lambda)));
+    if (!tried) return tried;
+    tried->code(input.samples().data(), input.samples().size(), nullptr);
+    tried->finish(nullptr);
+    // A try that memory cut short would leave a stream that depends on how
+    // much memory there was.
+    if (tried->out_of_memory()) tried.reset();
+    return tried;
+  };
   for (int attempt = 0; attempt < extra_tries; ++attempt) {
     double log2_lambda = last_log2_lambda - last_miss / slope;
     if (over.miss > 0 && under.miss < 0)
       log2_lambda = over.log2_lambda + (under.log2_lambda - over.log2_lambda) * over.miss / (over.miss - under.miss);
     log2_lambda = lambda_steering::clamped(log2_lambda);
-    const double lambda = exact_exp2(log2_lambda);
-    std::unique_ptr<tuned_stream> tried = choice.make_stream(n, lambda_steering(log2_lambda, lambda));
+    std::unique_ptr<tuned_stream> tried = code_whole(n, log2_lambda);
     if (!tried) return false;
-    tried->code(input.samples().data(), input.samples().size(), nullptr);
-    tried->finish(nullptr);
-    // A try that memory cut short would leave a stream that depends on how
-    // much memory there was.
-    if (tried->out_of_memory()) return false;
     const double tried_miss = miss(*tried);
     if (std::fabs(log2_lambda - last_log2_lambda) > 1e-6) {
       const double measured = (tried_miss - last_miss) / (log2_lambda - last_log2_lambda);
@@ -91,6 +96,15 @@ bool retry_short_input(window_choice& choice, const held_input& input, std::uniq
     note(log2_lambda, tried_miss);
     if (better(*tried, *best)) best = std::move(tried);
     if (std::fabs(miss(*best)) <= close_enough) break;
+  }
+  // Some material cannot come near the size at the chosen window size at
+  // any lambda; the other sizes are tried at the last lambda.
+  if (std::fabs(miss(*best)) <= near_enough) return true;
+  for (const std::uint16_t other : choice.sizes()) {
+    if (other == n) continue;
+    std::unique_ptr<tuned_stream> tried = code_whole(other, last_log2_lambda);
+    if (!tried) return false;
+    if (better(*tried, *best)) best = std::move(tried);
   }
   return true;
 }

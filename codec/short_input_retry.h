@@ -32,10 +32,11 @@ class held_input {
 };
 
 // Codes the held input again, whole and at the window size of `best`
-// (coded and finished), when `best` missed `target_bits` by more than a
-// little: the first lambda estimated from the miss, the next by the secant
+// (coded and finished), when `best` missed `target_bits` by more than
+// 2.5%: the first lambda estimated from the miss, the next by the secant
 // through the last two tries, or between the nearest tries on either side
-// once there are some, until one comes within 1%. `best` becomes the
+// once there are some, until one comes within 1%; when none comes within
+// 2.5%, with each other window size of `choice` at the last lambda too. `best` becomes the
 // stream with the least error among those within 2.5% of the size, or else
 // the nearest to it. False when memory ran out for a try: the stream would
 // then depend on the memory there was, and the encoding must fail.

@@ -19,7 +19,9 @@ constexpr double assumed_samples = 16;
 // logarithm of the rate that needs, over the size slope; a slow sum of
 // that logarithm finds the lambda the material needs, so that the excess
 // settles at nothing without lambda swinging.
-constexpr double horizon = 12000;
+constexpr double full_horizon = 12000;
+// Toward a known end the stretch shortens with what is left, down to this.
+constexpr double shortest_horizon = 2048;
 constexpr double size_gain = 3.0;
 constexpr double drift_gain = 0.03;  // per 256 samples
 // The excess is read no further than halving or doubling the rate.
@@ -66,10 +68,16 @@ double size_target::target_bits(std::uint64_t samples) const {
   return rate * static_cast<double>(samples);
 }
 
+double size_target::horizon(std::uint64_t samples) const {
+  if (expected_ == 0) return full_horizon;
+  const double left = samples < expected_ ? static_cast<double>(expected_ - samples) : 0.0;
+  return std::clamp(left, shortest_horizon, full_horizon);
+}
+
 double lambda_steering::lambda() const { return steered() ? exact_exp2(log2_) : fixed_; }
 
 void lambda_steering::steer(std::uint64_t bits, double target_bits, std::uint64_t samples,
-                            std::size_t block_samples) {
+                            std::size_t block_samples, double horizon) {
   const double ahead = samples == 0 ? 0 : target_bits / static_cast<double>(samples) * horizon;
   if (!(ahead > 0)) return;
   const double excess_bits = static_cast<double>(bits) - target_bits;

@@ -41,6 +41,13 @@ class size_target {
   // The bits the target's rate so far gives `samples` samples.
   double target_bits(std::uint64_t samples) const;
 
+  // The input's length, when known (0: unknown): the steering then makes
+  // good what it is ahead or behind before the end.
+  void expect(std::uint64_t samples) { expected_ = samples; }
+  // The samples over which a stream that has coded `samples` is to make
+  // good its excess: a fixed stretch, shorter toward a known end.
+  double horizon(std::uint64_t samples) const;
+
  private:
   class discarding_sink final : public byte_sink {
    public:
@@ -55,6 +62,7 @@ class size_target {
   std::array<std::uint8_t, max_window_size> block_{};
   std::size_t held_ = 0;
   std::uint64_t samples_ = 0;
+  std::uint64_t expected_ = 0;
 };
 
 // The trade-off of one tuned stream, in squared 8-bit steps of error per
@@ -82,8 +90,9 @@ class lambda_steering {
 
   // After a block of `block_samples` samples: moves lambda by how far the
   // stream's bits so far stand from the target for the same samples, over
-  // the bits the target gives the next stretch.
-  void steer(std::uint64_t bits, double target_bits, std::uint64_t samples, std::size_t block_samples);
+  // the bits the target gives the next `horizon` samples.
+  void steer(std::uint64_t bits, double target_bits, std::uint64_t samples, std::size_t block_samples,
+             double horizon);
 
   // A log2 lambda kept inside the range the steering may reach.
   static double clamped(double log2_lambda);

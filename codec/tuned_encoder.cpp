@@ -21,7 +21,8 @@ tuned_encoder::tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::
     : header_{zk7_magic, 0, sample_rate, declared_samples, 0, 0},
       out_(out),
       lambda_(how.lambda),
-      fixed_size_(how.window_size) {
+      fixed_size_(how.window_size),
+      declared_length_(declared_samples == unknown_length ? 0 : declared_samples) {
   try {
     choice_.reset(new (std::nothrow) window_choice(how.window_size, listener, how.path));
     ok_ = choice_ != nullptr;
@@ -112,6 +113,7 @@ bool tuned_encoder::start_coding(bool whole_input) {
   }
   header_.window_size = n;
   choice_->drop_other_models(n);
+  if (size_) size_->expect(whole_input ? held.size() : declared_length_);
   code(held.data(), held.size());
   // A whole input is released only once it is finished, as it may be coded
   // again.
@@ -142,6 +144,8 @@ bool tuned_encoder::finish() {
       memory_ran_out_ = !retry_short_input(*choice_, held_, stream_, static_cast<double>(size_->bits()));
       if (memory_ran_out_) return false;
     }
+    // The retry may have settled on another window size.
+    header_.window_size = stream_->window_size();
     held_.release();
     release();
   } else {

@@ -64,7 +64,7 @@ void tuned_stream::code_waiting(const std::uint8_t* next, std::size_t real, cons
       predictions_.write(coder_.decoded(), real);
     }
   }
-  if (lambda_.steered() && size) lambda_.steer(bits_, size->target_bits(samples_), samples_, coder_.window_size());
+  if (lambda_.steered() && size) lambda_.steer(bits_, size->target_bits(samples_), samples_, coder_.window_size(), size->horizon(samples_));
 }
 
 void tuned_stream::release_predictions() {

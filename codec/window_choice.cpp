@@ -11,11 +11,11 @@ namespace {
 
 // How much of the held samples is judged: an eighth of a whole short
 // input, between 8,192 samples (or the whole input, if shorter) and 16,384,
-// in up to four excerpts of at least 2,048.
+// in up to four excerpts of at least 4,096.
 constexpr std::size_t least_judged = 8192;
 constexpr std::size_t most_judged = 16384;
 constexpr std::size_t judged_share = 8;
-constexpr std::size_t least_excerpt = 2048;
+constexpr std::size_t least_excerpt = 4096;
 constexpr std::size_t most_excerpts = 4;
 
 struct excerpt {

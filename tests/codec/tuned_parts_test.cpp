@@ -72,30 +72,30 @@ TEST(LambdaSteering, MovesWithTheExcessAndItsSumWithinItsRange) {
   EXPECT_EQ(fixed.lambda(), 7.5);
 
   lambda_steering on_target(1.0, -1);
-  on_target.steer(6000, 6000.0, 12000, 256);
+  on_target.steer(6000, 6000.0, 12000, 256, 12000);
   EXPECT_EQ(on_target.log2_lambda(), 1.0);
   EXPECT_EQ(on_target.lambda(), 2.0);
 
   lambda_steering twice_over(1.0, -1);
-  twice_over.steer(12000, 6000.0, 12000, 256);
+  twice_over.steer(12000, 6000.0, 12000, 256, 12000);
   EXPECT_NEAR(twice_over.log2_lambda(), 1.0 + 3.0 + 0.03, 1e-12);
-  twice_over.steer(12000, 6000.0, 12000, 128);  // half a block's drift
+  twice_over.steer(12000, 6000.0, 12000, 128, 12000);  // half a block's drift
   EXPECT_NEAR(twice_over.log2_lambda(), 1.0 + 3.0 + 0.045, 1e-12);
 
   // Far over reads as an excess of 1; far under (the bits ahead all spent
   // and more) as -1.
   lambda_steering far_over(1.0, -1);
-  far_over.steer(1000000000, 6000.0, 12000, 256);
+  far_over.steer(1000000000, 6000.0, 12000, 256, 12000);
   EXPECT_NEAR(far_over.log2_lambda(), 4.03, 1e-12);
   lambda_steering far_under(1.0, -1);
-  far_under.steer(0, 60000.0, 12000, 256);
+  far_under.steer(0, 60000.0, 12000, 256, 12000);
   EXPECT_NEAR(far_under.log2_lambda(), 1.0 - 3.03, 1e-12);
 
   // At a bound the steering stays there, and its sum does not grow.
   lambda_steering at_top(11.5, -1);
-  at_top.steer(12000, 6000.0, 12000, 256);
+  at_top.steer(12000, 6000.0, 12000, 256, 12000);
   EXPECT_EQ(at_top.log2_lambda(), lambda_steering::largest_log2_lambda);
-  at_top.steer(6000, 6000.0, 12000, 256);
+  at_top.steer(6000, 6000.0, 12000, 256, 12000);
   EXPECT_EQ(at_top.log2_lambda(), 11.5);
   lambda_steering at_bottom(-100, -1);
   EXPECT_EQ(at_bottom.log2_lambda(), lambda_steering::smallest_log2_lambda);
