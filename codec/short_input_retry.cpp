@@ -18,10 +18,6 @@ constexpr double worth_a_try = 0.0356;
 constexpr double close_enough = 0.0144;
 constexpr double near_enough = 0.0356;
 constexpr int extra_tries = 3;
-// The measured slope of the size against lambda is believed within these
-// bounds only: a step in the size would otherwise send lambda far away.
-constexpr double steepest_slope = -1.0;
-constexpr double flattest_slope = -0.05;
 
 }  // namespace
 
@@ -88,8 +84,7 @@ bool retry_short_input(window_choice& choice, const held_input& input, std::uniq
     if (!tried) return false;
     const double tried_miss = miss(*tried);
     if (std::fabs(log2_lambda - last_log2_lambda) > 1e-6) {
-      const double measured = (tried_miss - last_miss) / (log2_lambda - last_log2_lambda);
-      if (measured < 0) slope = std::clamp(measured, steepest_slope, flattest_slope);
+      slope = lambda_steering::believable_slope((tried_miss - last_miss) / (log2_lambda - last_log2_lambda), slope);
     }
     last_log2_lambda = log2_lambda;
     last_miss = tried_miss;

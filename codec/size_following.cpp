@@ -90,6 +90,11 @@ void lambda_steering::steer(std::uint64_t bits, double target_bits, std::uint64_
   log2_ = clamped(start_ + size_gain * excess + drift_);
 }
 
+double lambda_steering::believable_slope(double measured, double usual) {
+  if (!(measured < 0)) return usual;
+  return std::clamp(measured, -1.0, -0.05);
+}
+
 double lambda_steering::clamped(double log2_lambda) {
   return std::clamp(log2_lambda, smallest_log2_lambda, largest_log2_lambda);
 }

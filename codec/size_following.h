@@ -79,6 +79,10 @@ class lambda_steering {
   // How the bits of speech fall with lambda, d log(bits) / d log(lambda),
   // about: what a first guess of lambda for a size assumes.
   static constexpr double size_slope = -0.25;
+  // A slope measured between two codings at different lambdas, if it lies
+  // within what material shows (-1 to -0.05); otherwise `usual`. A step in
+  // the size would otherwise send lambda far away.
+  static double believable_slope(double measured, double usual);
 
   // `fixed` below zero: steered, from log2 lambda `first_log2`; otherwise
   // `fixed` throughout.

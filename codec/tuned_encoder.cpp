@@ -13,6 +13,7 @@ namespace {
 // How far (in octaves of lambda) the lambda for the size may lie from the
 // one the window sizes were judged at before they are judged again there.
 constexpr double rejudge_distance = 1.0;
+constexpr int most_judgings = 3;
 
 }  // namespace
 
@@ -91,13 +92,22 @@ bool tuned_encoder::start_coding(bool whole_input) {
     }
     n = found.window_size;
     // The lambda that brings the judged bits to the target, by the usual
-    // slope of the size against lambda; when that is far from where the
-    // sizes were judged, they are judged again there.
-    for (int round = 0; round < 2 && follows_size() && found.bits > 0 && found.target_bits > 0; ++round) {
+    // slope of the size against lambda (then by the slope measured between
+    // judgings); when that is far from where the sizes were judged, they
+    // are judged again there.
+    double slope = lambda_steering::size_slope;
+    double last_log2 = 0;
+    double last_miss = 0;
+    for (int round = 0; round < most_judgings && follows_size() && found.bits > 0 && found.target_bits > 0;
+         ++round) {
       const double judged_at = first_log2;
-      first_log2 = lambda_steering::clamped(
-          judged_at - exact_log2(static_cast<double>(found.bits) / found.target_bits) / lambda_steering::size_slope);
-      if (round == 1 || std::fabs(first_log2 - judged_at) <= rejudge_distance) break;
+      const double miss = exact_log2(static_cast<double>(found.bits) / found.target_bits);
+      if (round > 0 && std::fabs(judged_at - last_log2) > 1e-6)
+        slope = lambda_steering::believable_slope((miss - last_miss) / (judged_at - last_log2), slope);
+      first_log2 = lambda_steering::clamped(judged_at - miss / slope);
+      if (round == most_judgings - 1 || std::fabs(first_log2 - judged_at) <= rejudge_distance) break;
+      last_log2 = judged_at;
+      last_miss = miss;
       found = choice_->judge(held, whole_input, first_log2, size_.get());
       if (found.out_of_memory) {
         memory_ran_out_ = true;

@@ -170,3 +170,7 @@ print("  %s files of %d s, --best -j %d: %.3f s, -j 1: %.3f s: %.1fx, %.2f of th
 print("targets: --best at least +1.5 dB at no more than 3% more bytes (or a level at least 18% smaller at no less SNR);")
 print("         --best at least 100x real time on one core")
 PY
+
+# How closely the tuned encoder meets the sizes it is asked for, and the
+# speed of --best on short and long inputs: a script of its own.
+BENCH_DIR=$work ZOVIK=$command bash "$root/tools/rate_benchmark.sh"

@@ -45,6 +45,28 @@ TEST(SizeTarget, AFixedRateCountsSamplesOnly) {
   EXPECT_DOUBLE_EQ(target.target_bits(4000), 3000.0);
 }
 
+// The excess is made good over 12,000 samples, or over what is left of
+// an input of known length, down to 2,048.
+TEST(SizeTarget, TheStretchShortensTowardAKnownEnd) {
+  size_target target(256);
+  EXPECT_EQ(target.horizon(50000), 12000.0);
+  target.expect(60000);
+  EXPECT_EQ(target.horizon(10000), 12000.0);
+  EXPECT_EQ(target.horizon(55000), 5000.0);
+  EXPECT_EQ(target.horizon(59000), 2048.0);
+  EXPECT_EQ(target.horizon(70000), 2048.0);
+}
+
+// A measured slope counts only when the size falls with lambda, and no
+// steeper than -1 nor flatter than -0.05.
+TEST(LambdaSteering, BelievesOnlyPlausibleSlopes) {
+  EXPECT_EQ(lambda_steering::believable_slope(-0.4, -0.25), -0.4);
+  EXPECT_EQ(lambda_steering::believable_slope(-3.0, -0.25), -1.0);
+  EXPECT_EQ(lambda_steering::believable_slope(-0.01, -0.25), -0.05);
+  EXPECT_EQ(lambda_steering::believable_slope(0.2, -0.25), -0.25);
+  EXPECT_EQ(lambda_steering::believable_slope(std::nan(""), -0.3), -0.3);
+}
+
 // Powers of two are exact (frexp and ldexp only), and everywhere else the
 // results agree with the C library's to a few units in the last place.
 TEST(ExactLogarithm, ExactOnPowersOfTwoAndCloseElsewhere) {
