@@ -10,10 +10,13 @@ namespace zovik {
 
 namespace {
 
-// How far (in octaves of lambda) the lambda for the size may lie from the
-// one the window sizes were judged at before they are judged again there.
+// How far (in octaves of lambda) the estimate of the lambda for the size
+// may lie from the one it was judged at before it is judged again there.
 constexpr double rejudge_distance = 1.0;
 constexpr int most_judgings = 3;
+// A size whose judged bits miss the target by more than this (log2 of the
+// ratio, about 7%) is judged again at its own lambda for the size.
+constexpr double rejudge_miss = 0.1;
 
 }  // namespace
 
@@ -80,41 +83,83 @@ void tuned_encoder::code(const std::uint8_t* samples, std::size_t count) {
   }
 }
 
+bool tuned_encoder::estimate_lambda(std::span<const std::uint8_t> held, double& log2_lambda) {
+  // At the window size of the target, by the usual slope of the size
+  // against lambda (then by the slope measured between judgings); when the
+  // estimate is far from where it was judged, it is judged again there.
+  const std::uint16_t at_size = size_->window_size();
+  double slope = lambda_steering::size_slope;
+  double last_log2 = 0;
+  double last_miss = 0;
+  for (int round = 0; round < most_judgings; ++round) {
+    const window_choice::verdict found = choice_->judge(held, log2_lambda, size_.get(), at_size);
+    if (found.out_of_memory) {
+      memory_ran_out_ = true;
+      return false;
+    }
+    if (found.bits == 0 || found.target_bits <= 0) return true;
+    const double judged_at = log2_lambda;
+    const double miss = exact_log2(static_cast<double>(found.bits) / found.target_bits);
+    if (round > 0 && std::fabs(judged_at - last_log2) > 1e-6)
+      slope = lambda_steering::believable_slope((miss - last_miss) / (judged_at - last_log2), slope);
+    log2_lambda = lambda_steering::clamped(judged_at - miss / slope);
+    if (std::fabs(log2_lambda - judged_at) <= rejudge_distance) return true;
+    last_log2 = judged_at;
+    last_miss = miss;
+  }
+  return true;
+}
+
+// The sizes weighed at the size aimed at: a size whose bits at the lambda
+// found for the target's size miss the target by much is judged again at
+// its own lambda for it, as the comparison at one lambda would favour a
+// size that spends far more there. Each is then weighed by its error with
+// the remaining miss priced at its lambda.
+bool tuned_encoder::choose_at_size(std::span<const std::uint8_t> held, double log2_lambda,
+                                   std::uint16_t& chosen) {
+  double least = 0;
+  for (const std::uint16_t n : choice_->sizes()) {
+    double at = log2_lambda;
+    window_choice::verdict found = choice_->judge(held, at, size_.get(), n);
+    if (found.out_of_memory) {
+      memory_ran_out_ = true;
+      return false;
+    }
+    if (found.bits > 0 && found.target_bits > 0) {
+      const double miss = exact_log2(static_cast<double>(found.bits) / found.target_bits);
+      if (std::fabs(miss) > rejudge_miss) {
+        at = lambda_steering::clamped(at - miss / lambda_steering::size_slope);
+        found = choice_->judge(held, at, size_.get(), n);
+        if (found.out_of_memory) {
+          memory_ran_out_ = true;
+          return false;
+        }
+      }
+    }
+    const double weighed = found.error + exact_exp2(at) * (static_cast<double>(found.bits) - found.target_bits);
+    if (n == choice_->sizes().front() || weighed < least) {
+      least = weighed;
+      chosen = n;
+    }
+  }
+  return true;
+}
+
 bool tuned_encoder::start_coding(bool whole_input) {
   const std::span<const std::uint8_t> held(held_.samples());
   std::uint16_t n = fixed_size_;
   double first_log2 = follows_size() ? exact_log2(lambda_steering::starting_lambda) : exact_log2(lambda_);
-  if (!n || follows_size()) {
-    window_choice::verdict found = choice_->judge(held, whole_input, first_log2, size_.get());
+  if (follows_size() && !estimate_lambda(held, first_log2)) return false;
+  if (!n && follows_size()) {
+    if (!choose_at_size(held, first_log2, n)) return false;
+  } else if (!n) {
+    // Every size at the caller's lambda.
+    const window_choice::verdict found = choice_->judge(held, first_log2, nullptr);
     if (found.out_of_memory) {
       memory_ran_out_ = true;
       return false;
     }
     n = found.window_size;
-    // The lambda that brings the judged bits to the target, by the usual
-    // slope of the size against lambda (then by the slope measured between
-    // judgings); when that is far from where the sizes were judged, they
-    // are judged again there.
-    double slope = lambda_steering::size_slope;
-    double last_log2 = 0;
-    double last_miss = 0;
-    for (int round = 0; round < most_judgings && follows_size() && found.bits > 0 && found.target_bits > 0;
-         ++round) {
-      const double judged_at = first_log2;
-      const double miss = exact_log2(static_cast<double>(found.bits) / found.target_bits);
-      if (round > 0 && std::fabs(judged_at - last_log2) > 1e-6)
-        slope = lambda_steering::believable_slope((miss - last_miss) / (judged_at - last_log2), slope);
-      first_log2 = lambda_steering::clamped(judged_at - miss / slope);
-      if (round == most_judgings - 1 || std::fabs(first_log2 - judged_at) <= rejudge_distance) break;
-      last_log2 = judged_at;
-      last_miss = miss;
-      found = choice_->judge(held, whole_input, first_log2, size_.get());
-      if (found.out_of_memory) {
-        memory_ran_out_ = true;
-        return false;
-      }
-      n = found.window_size;
-    }
   }
   stream_ = choice_->make_stream(n, lambda_steering(first_log2, lambda_));
   if (!stream_) {

@@ -8,17 +8,18 @@
 // default the size the historical encoder would write for the same
 // samples, or a fixed bit rate (size_following.h). Unless both the window
 // size and lambda are fixed, the encoder holds the start of the input (the
-// look-ahead, or the whole of a shorter input), chooses the window size
-// from excerpts of it coded at one lambda (window_choice.h), estimates
-// from them the lambda that gives the size, and then codes the held
-// samples and the rest. A short input that missed its size is coded again
-// at fixed lambdas (short_input_retry.h). Memory is bounded by the
+// look-ahead, or the whole of a shorter input), estimates from a stretch of
+// it the lambda that gives the size, chooses the window size from the same
+// stretch coded with every candidate (window_choice.h), and then codes the
+// held samples and the rest. A short input that missed its size is coded
+// again at fixed lambdas (short_input_retry.h). Memory is bounded by the
 // look-ahead and the window sizes, whatever the input's length.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "codec/prediction_listener.h"
 #include "codec/short_input_retry.h"
@@ -87,7 +88,14 @@ class tuned_encoder final : public stream_encoder {
   // The start of the input is held unless lambda and the window size are
   // both fixed.
   bool holds_input() const { return follows_size() || fixed_size_ == 0; }
-  // Chooses the window size and a first lambda from what is held, makes
+  // Moves `log2_lambda` to where the held samples come to the target's
+  // size; false when memory ran out.
+  bool estimate_lambda(std::span<const std::uint8_t> held, double& log2_lambda);
+  // The window size with the least error at the target's size, from
+  // `log2_lambda` found for it; false when memory ran out.
+  bool choose_at_size(std::span<const std::uint8_t> held, double log2_lambda,
+                      std::uint16_t& chosen);
+  // Chooses a first lambda and the window size from what is held, makes
   // the stream and codes the held samples with it; `whole_input` when the
   // input has ended. False when memory ran out.
   bool start_coding(bool whole_input);

@@ -9,33 +9,27 @@ namespace zovik {
 
 namespace {
 
-// How much of the held samples is judged: an eighth of a whole short
-// input, between 8,192 samples (or the whole input, if shorter) and 16,384,
-// in up to four excerpts of at least 4,096.
-constexpr std::size_t least_judged = 8192;
-constexpr std::size_t most_judged = 16384;
-constexpr std::size_t judged_share = 8;
-constexpr std::size_t least_excerpt = 4096;
-constexpr std::size_t most_excerpts = 4;
+// How much of the held samples is judged: 16,384 (or the whole input, if
+// shorter), in one stretch from the middle of what is held. Shorter
+// stretches, or several spread over what is held, judged worse: each shows
+// less of how a size fares over time.
+constexpr std::size_t judged = 16384;
 
 struct excerpt {
   std::size_t start;
   std::size_t length;
 };
 
-std::vector<excerpt> excerpts_of(std::size_t held, bool whole_input) {
-  const std::size_t judged =
-      whole_input ? std::clamp(held / judged_share, std::min(held, least_judged), most_judged) : most_judged;
-  const std::size_t count = std::clamp<std::size_t>(judged / least_excerpt, 1, most_excerpts);
-  const std::size_t length = std::min(held, judged / count);
-  std::vector<excerpt> found;
-  for (std::size_t k = 0; k < count; ++k) {
-    // Centred in the k-th of `count` equal parts of what is held.
-    const std::size_t centre = (2 * k + 1) * held / (2 * count);
-    const std::size_t start = std::min(centre - std::min(centre, length / 2), held - length);
-    found.push_back({start, length});
-  }
-  return found;
+excerpt excerpt_of(std::size_t held) {
+  const std::size_t length = std::min(held, judged);
+  return {(held - length) / 2, length};
+}
+
+// The whole blocks of size n, about warm_samples of them, that fit before
+// `start`.
+constexpr std::size_t warm_samples = 2048;
+std::size_t warm_up(std::size_t start, std::size_t n) {
+  return std::min(start / n, (warm_samples + n - 1) / n) * n;
 }
 
 }  // namespace
@@ -63,53 +57,61 @@ std::unique_ptr<tuned_stream> window_choice::make_stream(std::uint16_t n, const 
   return std::unique_ptr<tuned_stream>(new (std::nothrow) tuned_stream(*model, lambda, listener_));
 }
 
-window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, bool whole_input, double log2_lambda,
-                                            const size_target* aim) {
+window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, double log2_lambda,
+                                            const size_target* aim, std::uint16_t only_size) {
   verdict found;
   found.log2_lambda = log2_lambda;
-  const std::vector<excerpt> excerpts = excerpts_of(held.size(), whole_input);
+  const excerpt part = excerpt_of(held.size());
   const double lambda = exact_exp2(log2_lambda);
   double least_cost = 0;
-  for (const std::uint16_t n : sizes()) {
-    double cost = 0;
-    std::uint64_t bits = 0;
-    for (const excerpt& part : excerpts) {
-      // Each excerpt from a decoder that starts afresh, with no listener.
-      const decoder_model* model = model_for(n);
-      std::unique_ptr<tuned_stream> stream(
-          model ? new (std::nothrow) tuned_stream(*model, lambda_steering(log2_lambda, lambda), nullptr) : nullptr);
-      if (!stream) {
-        found.out_of_memory = true;
-        return found;
-      }
-      stream->code(held.data() + part.start, part.length, nullptr);
-      stream->finish(nullptr);
-      if (stream->out_of_memory()) {
-        found.out_of_memory = true;
-        return found;
-      }
-      cost += stream->cost(lambda);
-      bits += stream->bits();
+  const std::span<const std::uint16_t> to_try = only_size ? std::span<const std::uint16_t>(&only_size, 1) : sizes();
+  for (const std::uint16_t n : to_try) {
+    // The stretch from a decoder that starts afresh, with no listener.
+    const decoder_model* model = model_for(n);
+    std::unique_ptr<tuned_stream> stream(
+        model ? new (std::nothrow) tuned_stream(*model, lambda_steering(log2_lambda, lambda), nullptr) : nullptr);
+    if (!stream) {
+      found.out_of_memory = true;
+      return found;
     }
+    // Whole blocks before the stretch, not counted, so that no size is
+    // judged on how it starts from nothing. A stream codes a block once the
+    // next one is there, so the stretch's first block goes in with them.
+    const std::size_t warm = warm_up(part.start, n);
+    const std::size_t first = std::min<std::size_t>(part.length, n);
+    stream->code(held.data() + part.start - warm, warm + first, nullptr);
+    const double warm_error = stream->error();
+    const std::uint64_t warm_bits = stream->bits();
+    stream->code(held.data() + part.start + first, part.length - first, nullptr);
+    stream->finish(nullptr);
+    if (stream->out_of_memory()) {
+      found.out_of_memory = true;
+      return found;
+    }
+    const double error = stream->error() - warm_error;
+    const std::uint64_t bits = stream->bits() - warm_bits;
+    const double cost = error + lambda * static_cast<double>(bits);
     if (found.window_size == 0 || cost < least_cost) {
       least_cost = cost;
       found.window_size = n;
       found.bits = bits;
+      found.error = error;
     }
   }
   if (aim && aim->fixed_rate()) {
-    for (const excerpt& part : excerpts) found.target_bits += aim->target_bits(part.length);
+    found.target_bits = aim->target_bits(part.length);
   } else if (aim) {
-    for (const excerpt& part : excerpts) {
-      size_target historical(aim->window_size());
-      if (!historical.ok()) {
-        found.out_of_memory = true;
-        return found;
-      }
-      historical.feed(held.data() + part.start, part.length);
-      historical.finish();
-      found.target_bits += static_cast<double>(historical.bits());
+    size_target historical(aim->window_size());
+    if (!historical.ok()) {
+      found.out_of_memory = true;
+      return found;
     }
+    const std::size_t warm = warm_up(part.start, aim->window_size());
+    historical.feed(held.data() + part.start - warm, warm);
+    const std::uint64_t warm_bits = historical.bits();
+    historical.feed(held.data() + part.start, part.length);
+    historical.finish();
+    found.target_bits = static_cast<double>(historical.bits() - warm_bits);
   }
   return found;
 }

@@ -1,8 +1,7 @@
 // The tuned encoder's choice of window size: every candidate size codes
-// the same few excerpts of the held start of the input at one lambda, and
+// the same stretch from the middle of the held start of the input, and
 // the size with the least cost (squared error + lambda x bits) is chosen.
-// The excerpts are spread over what is held, so that a quiet start does not
-// decide, and are short enough that judging costs less than coding the
+// The stretch is short enough that judging costs less than coding the
 // input once. The choice also holds the decoder models the streams share.
 #pragma once
 
@@ -29,12 +28,13 @@ class window_choice {
   static constexpr std::uint32_t look_ahead = 1u << 17;
 
   // What judging found: the size chosen, and what its stream and the target
-  // gave over the excerpts, from which a first lambda for the size follows.
+  // gave over the stretch, from which a first lambda for the size follows.
   struct verdict {
     std::uint16_t window_size = 0;
     double log2_lambda = 0;   // the lambda judged at
     std::uint64_t bits = 0;   // of the chosen size's streams
-    double target_bits = 0;   // the target's over the same excerpts, 0 without one
+    double error = 0;         // theirs too, in squared 8-bit steps
+    double target_bits = 0;   // the target's over the same stretch, 0 without one
     bool out_of_memory = false;
   };
 
@@ -48,10 +48,11 @@ class window_choice {
   // null when memory ran out.
   std::unique_ptr<tuned_stream> make_stream(std::uint16_t n, const lambda_steering& lambda);
 
-  // Codes excerpts of `held` (the whole input when `whole_input`) with each
-  // size at log2 lambda `log2_lambda`, and measures `aim` (null: none) over
-  // the same excerpts.
-  verdict judge(std::span<const std::uint8_t> held, bool whole_input, double log2_lambda, const size_target* aim);
+  // Codes a stretch of `held` with each size (or with `only_size` alone,
+  // when not 0) at log2 lambda `log2_lambda`, and measures `aim` (null:
+  // none) over the same stretch.
+  verdict judge(std::span<const std::uint8_t> held, double log2_lambda, const size_target* aim,
+                std::uint16_t only_size = 0);
 
   // Once the size is chosen, the models of the other sizes go.
   void drop_other_models(std::uint16_t kept);

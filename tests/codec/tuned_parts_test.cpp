@@ -132,7 +132,7 @@ TEST(WindowChoice, TriesEverySizeAndChoosesTheCheapest) {
   const auto sizes = open.sizes();
   EXPECT_NE(std::find(sizes.begin(), sizes.end(), 96), sizes.end());
   const bytes silence(60000, 128);
-  const window_choice::verdict silent = open.judge(silence, true, 2.0, nullptr);
+  const window_choice::verdict silent = open.judge(silence, 2.0, nullptr);
   EXPECT_FALSE(silent.out_of_memory);
   EXPECT_EQ(silent.window_size, 256);
   EXPECT_EQ(silent.target_bits, 0.0);
@@ -140,7 +140,7 @@ TEST(WindowChoice, TriesEverySizeAndChoosesTheCheapest) {
   window_choice fixed(100, nullptr);
   ASSERT_EQ(fixed.sizes().size(), 1u);
   const bytes voice = voiced(30000);
-  const window_choice::verdict judged = fixed.judge(voice, true, 2.0, nullptr);
+  const window_choice::verdict judged = fixed.judge(voice, 2.0, nullptr);
   EXPECT_EQ(judged.window_size, 100);
   EXPECT_GT(judged.bits, 0u);
 }
