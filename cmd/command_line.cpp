@@ -85,7 +85,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   CLI::Option* quality =
       encode->add_option("--quality", chosen.quality,
                          "tuned encoder at a fixed quality level: 0 (smallest) to 10 (closest), each level halving "
-                         "lambda (5 is near the default size)")
+                         "lambda (the default size lies between 5 and 6 on speech)")
           ->type_name("Q")
           ->check(decimal_fraction)
           ->check(CLI::Range(0.0, 10.0));

@@ -261,8 +261,8 @@ ZOVIK_API int zovik_encode_tuned_ex(const unsigned char *samples, size_t count, 
 
 /* The lambda of a quality level from 0 (smallest streams) to 10 (closest to
  * the input), fractions included: 4 x 2^(5 - quality), so that each level
- * halves lambda; 5 gives about the historical size on speech. -1 for a
- * level outside 0..10 or not a number (since 4.2.0). */
+ * halves lambda; on speech the historical size lies between 5 and 6. -1
+ * for a level outside 0..10 or not a number (since 4.2.0). */
 ZOVIK_API double zovik_quality_lambda(double quality);
 
 /* ---- Decoding ------------------------------------------------------------ */
