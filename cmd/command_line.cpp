@@ -72,7 +72,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
           ->type_name("N")
           ->check(decimal)
           ->check(CLI::Range(1u, 256u));
-  CLI::Option* best = encode->add_flag("--best", chosen.best,
+  encode->add_flag("--best", chosen.best,
                    "tuned encoder: the default encoder's size, about 2 dB less noise (window size chosen per file "
                    "unless -w is given)");
   CLI::Option* lambda =
@@ -95,7 +95,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
                              ->type_name("KBPS")
                              ->check(decimal_fraction)
                              ->check(CLI::Range(0.1, 1000.0));
-  best->excludes(lambda)->excludes(quality)->excludes(bitrate);
+  // --best with a trade-off of its own is that trade-off.
   lambda->excludes(quality)->excludes(bitrate);
   quality->excludes(bitrate);
   encode->add_option("--rate", chosen.rate, "resample to HZ before encoding (1 to 65535)")

@@ -25,8 +25,7 @@ tuned_encoder::tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::
     : header_{zk7_magic, 0, sample_rate, declared_samples, 0, 0},
       out_(out),
       lambda_(how.lambda),
-      fixed_size_(how.window_size),
-      declared_length_(declared_samples == unknown_length ? 0 : declared_samples) {
+      fixed_size_(how.window_size) {
   try {
     choice_.reset(new (std::nothrow) window_choice(how.window_size, listener, how.path));
     ok_ = choice_ != nullptr;
@@ -168,7 +167,10 @@ bool tuned_encoder::start_coding(bool whole_input) {
   }
   header_.window_size = n;
   choice_->drop_other_models(n);
-  if (size_) size_->expect(whole_input ? held.size() : declared_length_);
+  // The end is known only for an input held whole: the header's length is
+  // not trusted, so that the stream does not depend on whether the caller
+  // declared it.
+  if (size_ && whole_input) size_->expect(held.size());
   code(held.data(), held.size());
   // A whole input is released only once it is finished, as it may be coded
   // again.

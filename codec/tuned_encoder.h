@@ -109,7 +109,6 @@ class tuned_encoder final : public stream_encoder {
   byte_sink& out_;
   double lambda_;
   std::uint16_t fixed_size_;
-  std::uint64_t declared_length_;  // 0 when unknown
   bool ok_ = true;
   bool released_ = false;
   bool header_failed_ = false;

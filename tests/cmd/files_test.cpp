@@ -171,7 +171,7 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
       {{"encode", "--lambda", "1001", "a.wav"}, "lambda beyond 1000"},
       {{"encode", "--quality", "10.5", "a.wav"}, "quality beyond 10"},
       {{"encode", "--bitrate", "0", "a.wav"}, "no bit rate"},
-      {{"encode", "--best", "--bitrate", "8", "a.wav"}, "--best and --bitrate"},
+      {{"encode", "--quality", "3", "--bitrate", "8", "a.wav"}, "--quality and --bitrate"},
       {{"encode", "--lambda", "4", "--quality", "5", "a.wav"}, "--lambda and --quality"},
       {{"encode", "-o", "x.zk7", "a.wav", "b.wav"}, "-o with two inputs"},
       {{"encode", "-", "-"}, "standard input twice"},
