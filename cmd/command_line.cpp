@@ -216,12 +216,29 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   encode->add_flag("--best", chosen.best,
                    "tuned encoder: the default encoder's size, about 2 dB less noise (window size chosen per file "
                    "unless -w is given)");
-  encode->add_option("--lambda", chosen.lambda,
-                     "tuned encoder at a fixed trade-off: X is the squared error worth one bit, larger X gives "
-                     "smaller files (4 is near the default size; 0 to 1000)")
-      ->type_name("X")
-      ->check(decimal_fraction)
-      ->check(CLI::Range(0.0, 1000.0));
+  CLI::Option* lambda =
+      encode->add_option("--lambda", chosen.lambda,
+                         "tuned encoder at a fixed trade-off: X is the squared error worth one bit, larger X gives "
+                         "smaller files (4 is near the default size; 0 to 1000)")
+          ->type_name("X")
+          ->check(decimal_fraction)
+          ->check(CLI::Range(0.0, 1000.0));
+  CLI::Option* quality =
+      encode->add_option("--quality", chosen.quality,
+                         "tuned encoder at a fixed quality level: 0 (smallest) to 10 (closest), each level halving "
+                         "lambda (the default size lies between 5 and 6 on speech)")
+          ->type_name("Q")
+          ->check(decimal_fraction)
+          ->check(CLI::Range(0.0, 10.0));
+  CLI::Option* bitrate = encode->add_option("--bitrate", chosen.bitrate,
+                                            "tuned encoder aiming at KBPS kilobits per second (0.1 to 1000; within "
+                                            "about 2% on inputs longer than 10 s)")
+                             ->type_name("KBPS")
+                             ->check(decimal_fraction)
+                             ->check(CLI::Range(0.1, 1000.0));
+  // --best with a trade-off of its own is that trade-off.
+  lambda->excludes(quality)->excludes(bitrate);
+  quality->excludes(bitrate);
   encode->add_option("--rate", chosen.rate, "resample to HZ before encoding (1 to 65535)")
       ->type_name("HZ")
       ->check(decimal)

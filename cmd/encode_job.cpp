@@ -35,10 +35,12 @@ class encoder_handle {
       : output_(output) {
     int status = ZOVIK_OK;
     if (how.tuned()) {
-      const zovik_tuning tuning{how.lambda.value_or(ZOVIK_LAMBDA_HISTORICAL_SIZE),
-                                how.window_given ? how.window_size : 0u};
-      encoder_ =
-          zovik_encoder_create_tuned(rate, &tuning, expected, encoded_output::write, output.write_user(), &status);
+      zovik_tuning tuning{how.lambda.value_or(ZOVIK_LAMBDA_HISTORICAL_SIZE), how.window_given ? how.window_size : 0u,
+                          0u};
+      if (how.quality) tuning.lambda = zovik_quality_lambda(*how.quality);
+      if (how.bitrate) tuning.bit_rate = static_cast<unsigned>(std::lround(*how.bitrate * 1000));
+      encoder_ = zovik_encoder_create_tuned_ex(rate, &tuning, expected, encoded_output::write, output.write_user(),
+                                               &status);
     } else {
       encoder_ =
           zovik_encoder_create(rate, how.window_size, expected, encoded_output::write, output.write_user(), &status);

@@ -13,7 +13,7 @@ namespace zovik::command {
 enum class action { encode, decode, info, test };
 
 struct settings {
-  bool tuned() const { return best || lambda.has_value(); }
+  bool tuned() const { return best || lambda || quality || bitrate; }
   // Threads for one file, 0 leaving it to the library (one per processor,
   // up to a few): several files keep the processors busy side by side (and
   // are mostly short, where starting threads costs more than they save),
@@ -36,6 +36,8 @@ struct settings {
   bool window_given = false;             // -w was on the command line
   bool best = false;                     // --best: the tuned encoder at the historical size
   std::optional<double> lambda;          // --lambda: the tuned encoder at a fixed trade-off
+  std::optional<double> quality;         // --quality: the same, as a level of 0 to 10
+  std::optional<double> bitrate;         // --bitrate: the tuned encoder aiming at kilobits per second
   unsigned jobs = 1;                     // -j
   std::optional<unsigned> threads;       // -T, per file
   bool overwrite = false;                // -f

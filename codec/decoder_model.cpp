@@ -6,9 +6,9 @@
 
 namespace zovik {
 
-decoder_model::decoder_model(std::uint16_t n)
+decoder_model::decoder_model(std::uint16_t n, simd_path path)
     : n_(n),
-      transform_(n, preferred_simd_path()),
+      transform_(n, path),
       basis_(new (std::nothrow) float[static_cast<std::size_t>(n) * n]),
       columns_(new (std::nothrow) float[static_cast<std::size_t>(n) * n]) {
   if (!basis_ || !columns_) return;

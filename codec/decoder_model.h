@@ -15,8 +15,9 @@ namespace zovik {
 
 class decoder_model {
  public:
-  // For blocks of n coefficients (1..256). Test ok() before use.
-  explicit decoder_model(std::uint16_t n);
+  // For blocks of n coefficients (1..256), transformed on `path` (every
+  // path gives the same values). Test ok() before use.
+  explicit decoder_model(std::uint16_t n, simd_path path = widest_simd_path());
 
   bool ok() const { return basis_ != nullptr && columns_ != nullptr && transform_.ok(); }
   std::uint16_t size() const { return n_; }

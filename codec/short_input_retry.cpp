@@ -2,49 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <new>
-#include <span>
+
+#include "codec/exact_logarithm.h"
 
 namespace zovik {
 
 namespace {
 
 // A short input is coded again when its size misses the target by more
-// than close_enough (in the logarithm of the ratio, about 1%), at most
-// twice; of the tries, those within near_enough compete on their error.
-constexpr double close_enough = 0.01;
-constexpr double near_enough = 0.025;
-constexpr int extra_tries = 2;
-// How the bits of speech fall with lambda, d log(bits) / d log(lambda),
-// for the first retry; the second measures it.
-constexpr double assumed_size_slope = 0.25;
-
-using streams = std::vector<std::unique_ptr<tuned_stream>>;
-
-// The held input coded whole at a fixed lambda with each window size the
-// choice may use; empty when memory ran out.
-streams code_held_input(window_choice& choice, const held_input& input, double lambda) {
-  const std::span<const std::uint16_t> sizes = choice.sizes();
-  streams tried;
-  tried.reserve(sizes.size());
-  for (const std::uint16_t n : sizes) {
-    std::unique_ptr<tuned_stream> stream = choice.make_stream(n, lambda_steering(lambda, lambda));
-    if (!stream) return {};
-    stream->code(input.samples().data(), input.samples().size(), nullptr);
-    stream->finish(nullptr);
-    if (stream->out_of_memory()) return {};
-    tried.push_back(std::move(stream));
-  }
-  return tried;
-}
+// than near_enough (in log2 of the ratio, about 2.5%), at most three times,
+// and no more once a try is within close_enough (about 1%); of the streams,
+// those within near_enough compete on their error.
+constexpr double worth_a_try = 0.0356;
+constexpr double close_enough = 0.0144;
+constexpr double near_enough = 0.0356;
+constexpr int extra_tries = 3;
 
 }  // namespace
 
-void held_input::hold(const std::uint8_t* samples, std::size_t count) {
-  if (!whole_) return;
-  // Beyond the look-ahead the window size is chosen and nothing is coded
-  // again.
+std::size_t held_input::hold(const std::uint8_t* samples, std::size_t count) {
+  if (!whole_) return 0;
   count = std::min<std::size_t>(count, window_choice::look_ahead - samples_.size());
   try {
     samples_.insert(samples_.end(), samples, samples + count);
@@ -52,13 +30,14 @@ void held_input::hold(const std::uint8_t* samples, std::size_t count) {
     whole_ = false;
     samples_ = {};
   }
+  return count;
 }
 
-bool retry_short_input(window_choice& choice, const held_input& input, double target_bits) {
-  const tuned_stream& first = choice.best();
-  if (first.blocks() == 0 || target_bits <= 0) return true;
+bool retry_short_input(window_choice& choice, const held_input& input, std::unique_ptr<tuned_stream>& best,
+                       double target_bits) {
+  if (best->blocks() == 0 || target_bits <= 0) return true;
   const auto miss = [target_bits](const tuned_stream& s) {
-    return std::log(static_cast<double>(s.bits()) / target_bits);
+    return exact_log2(static_cast<double>(s.bits()) / target_bits);
   };
   const auto tier = [&miss](const tuned_stream& s) { return std::fabs(miss(s)) <= near_enough ? 0 : 1; };
   const auto better = [&](const tuned_stream& a, const tuned_stream& b) {
@@ -66,38 +45,62 @@ bool retry_short_input(window_choice& choice, const held_input& input, double ta
     if (tier(a) == 0) return a.error() < b.error();
     return std::fabs(miss(a)) < std::fabs(miss(b));
   };
-  if (std::fabs(miss(first)) <= close_enough) return true;
+  if (std::fabs(miss(*best)) <= worth_a_try) return true;
 
-  std::unique_ptr<tuned_stream> best = choice.take_best();
-  double last_log_lambda = best->mean_log_lambda();
+  const std::uint16_t n = best->window_size();
+  double last_log2_lambda = best->mean_log2_lambda();
   double last_miss = miss(*best);
-  double slope = -assumed_size_slope;  // d log(bits) / d log(lambda)
+  double slope = lambda_steering::size_slope;  // d log(bits) / d log(lambda)
+  // The nearest tries on either side of the target, once there are some:
+  // the next try then lies between them.
+  struct point {
+    double log2_lambda;
+    double miss;
+  };
+  point over{0, 0};
+  point under{0, 0};
+  const auto note = [&](double log2_lambda, double m) {
+    if (m > 0 && (over.miss == 0 || m < over.miss)) over = {log2_lambda, m};
+    if (m < 0 && (under.miss == 0 || m > under.miss)) under = {log2_lambda, m};
+  };
+  note(last_log2_lambda, last_miss);
+  const auto code_whole = [&](std::uint16_t size, double log2_lambda) {
+    std::unique_ptr<tuned_stream> tried =
+        choice.make_stream(size, lambda_steering(log2_lambda, exact_exp2(log2_lambda)));
+    if (!tried) return tried;
+    tried->code(input.samples().data(), input.samples().size(), nullptr);
+    tried->finish(nullptr);
+    // A try that memory cut short would leave a stream that depends on how
+    // much memory there was.
+    if (tried->out_of_memory()) tried.reset();
+    return tried;
+  };
   for (int attempt = 0; attempt < extra_tries; ++attempt) {
-    const double log_lambda = lambda_steering::clamped(last_log_lambda - last_miss / slope);
-    streams tried = code_held_input(choice, input, std::exp(log_lambda));
-    if (tried.empty()) {
-      // A try that memory cut short would leave a stream that depends on
-      // how much memory there was: none is kept.
-      choice.put_best(std::move(best));
-      return false;
+    double log2_lambda = last_log2_lambda - last_miss / slope;
+    if (over.miss > 0 && under.miss < 0)
+      log2_lambda = over.log2_lambda + (under.log2_lambda - over.log2_lambda) * over.miss / (over.miss - under.miss);
+    log2_lambda = lambda_steering::clamped(log2_lambda);
+    std::unique_ptr<tuned_stream> tried = code_whole(n, log2_lambda);
+    if (!tried) return false;
+    const double tried_miss = miss(*tried);
+    if (std::fabs(log2_lambda - last_log2_lambda) > 1e-6) {
+      slope = lambda_steering::believable_slope((tried_miss - last_miss) / (log2_lambda - last_log2_lambda), slope);
     }
-    // The try's own choice of window size, by its cost, steers the next.
-    const double lambda = std::exp(log_lambda);
-    const tuned_stream* chosen = tried.front().get();
-    for (const auto& stream : tried)
-      if (stream->cost(lambda) < chosen->cost(lambda)) chosen = stream.get();
-    const double chosen_miss = miss(*chosen);
-    if (std::fabs(log_lambda - last_log_lambda) > 1e-6) {
-      const double measured = (chosen_miss - last_miss) / (log_lambda - last_log_lambda);
-      if (measured < 0) slope = measured;
-    }
-    last_log_lambda = log_lambda;
-    last_miss = chosen_miss;
-    for (auto& stream : tried)
-      if (better(*stream, *best)) best = std::move(stream);
+    last_log2_lambda = log2_lambda;
+    last_miss = tried_miss;
+    note(log2_lambda, tried_miss);
+    if (better(*tried, *best)) best = std::move(tried);
     if (std::fabs(miss(*best)) <= close_enough) break;
   }
-  choice.put_best(std::move(best));
+  // Some material cannot come near the size at the chosen window size at
+  // any lambda; the other sizes are tried at the last lambda.
+  if (std::fabs(miss(*best)) <= near_enough) return true;
+  for (const std::uint16_t other : choice.sizes()) {
+    if (other == n) continue;
+    std::unique_ptr<tuned_stream> tried = code_whole(other, last_log2_lambda);
+    if (!tried) return false;
+    if (better(*tried, *best)) best = std::move(tried);
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/codec_status.h"
+#include "codec/exact_logarithm.h"
 
 namespace zovik {
 
@@ -13,20 +14,26 @@ namespace {
 constexpr double assumed_rate = 1.0;
 constexpr double assumed_samples = 16;
 
-// How lambda follows the size: proportionally to the logarithm of the
-// ratio of the bits so far to the target so far, and through its sum over
-// the blocks, so that the ratio settles at 1 without lambda swinging.
-constexpr double size_gain = 4.0;
-constexpr double drift_gain = 0.05;
-// Bits counted on both sides of that ratio, so that the first blocks of a
-// stream do not throw lambda about.
-constexpr double settling_bits = 4000;
-constexpr double smallest_log_lambda = -4.0;  // lambda about 0.02
-constexpr double largest_log_lambda = 6.0;    // lambda about 400
+// How lambda follows the size. The bits ahead of (or behind) the target
+// are to be made good over the next `horizon` samples: lambda moves by the
+// logarithm of the rate that needs, over the size slope; a slow sum of
+// that logarithm finds the lambda the material needs, so that the excess
+// settles at nothing without lambda swinging.
+constexpr double full_horizon = 12000;
+// Toward a known end the stretch shortens with what is left, down to this.
+constexpr double shortest_horizon = 2048;
+constexpr double size_gain = 3.0;
+constexpr double drift_gain = 0.03;  // per 256 samples
+// The excess is read no further than halving or doubling the rate.
+constexpr double widest_excess = 1.0;
 
 }  // namespace
 
 void size_target::feed(const std::uint8_t* samples, std::size_t count) {
+  if (fixed_rate()) {
+    samples_ += count;
+    return;
+  }
   const std::size_t n = coder_.window_size();
   while (count > 0) {
     const std::size_t taken = std::min(count, n - held_);
@@ -49,20 +56,47 @@ void size_target::code_held() {
   held_ = 0;
 }
 
+std::uint64_t size_target::bits() const {
+  if (fixed_rate()) return static_cast<std::uint64_t>(fixed_rate_ * static_cast<double>(samples_));
+  return writer_.bit_count();
+}
+
 double size_target::target_bits(std::uint64_t samples) const {
+  if (fixed_rate()) return fixed_rate_ * static_cast<double>(samples);
   const double rate = (static_cast<double>(writer_.bit_count()) + assumed_rate * assumed_samples) /
                       (static_cast<double>(samples_) + assumed_samples);
   return rate * static_cast<double>(samples);
 }
 
-void lambda_steering::steer(std::uint64_t bits, double target_bits) {
-  const double excess = std::log((static_cast<double>(bits) + settling_bits) / (target_bits + settling_bits));
-  drift_ += drift_gain * excess;
-  log_lambda_ = clamped(std::log(starting_lambda) + size_gain * excess + drift_);
+double size_target::horizon(std::uint64_t samples) const {
+  if (expected_ == 0) return full_horizon;
+  const double left = samples < expected_ ? static_cast<double>(expected_ - samples) : 0.0;
+  return std::clamp(left, shortest_horizon, full_horizon);
 }
 
-double lambda_steering::clamped(double log_lambda) {
-  return std::clamp(log_lambda, smallest_log_lambda, largest_log_lambda);
+double lambda_steering::lambda() const { return steered() ? exact_exp2(log2_) : fixed_; }
+
+void lambda_steering::steer(std::uint64_t bits, double target_bits, std::uint64_t samples,
+                            std::size_t block_samples, double horizon) {
+  const double ahead = samples == 0 ? 0 : target_bits / static_cast<double>(samples) * horizon;
+  if (!(ahead > 0)) return;
+  const double excess_bits = static_cast<double>(bits) - target_bits;
+  const double excess =
+      std::clamp(exact_log2((ahead + excess_bits) / ahead), -widest_excess, widest_excess);
+  const double unheld = start_ + size_gain * excess + drift_;
+  // The sum holds still while lambda sits at a bound it is pushed against.
+  const bool pushed_out = (unheld > largest_log2_lambda && excess > 0) || (unheld < smallest_log2_lambda && excess < 0);
+  if (!pushed_out) drift_ += drift_gain * excess * static_cast<double>(block_samples) / 256;
+  log2_ = clamped(start_ + size_gain * excess + drift_);
+}
+
+double lambda_steering::believable_slope(double measured, double usual) {
+  if (!(measured < 0)) return usual;
+  return std::clamp(measured, -1.0, -0.05);
+}
+
+double lambda_steering::clamped(double log2_lambda) {
+  return std::clamp(log2_lambda, smallest_log2_lambda, largest_log2_lambda);
 }
 
 }  // namespace zovik

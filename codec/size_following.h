@@ -1,11 +1,10 @@
-// How the tuned encoder aims at the size the historical encoder would
-// write: a historical encoder runs alongside and only counts its bits, and
-// each tuned stream steers its lambda after every block so that its bits
-// follow that count.
+// How the tuned encoder aims at a size: either the size the historical
+// encoder would write (a historical encoder runs alongside and only counts
+// its bits) or a fixed number of bits per sample; each tuned stream steers
+// its lambda after every block so that its bits follow that target.
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,25 +16,37 @@
 namespace zovik {
 
 // The size aimed at: the historical encoder's bits for the same samples,
-// coded a block at a time so that the target never lags; the bytes go
-// nowhere.
+// coded a block at a time so that the target never lags (the bytes go
+// nowhere); or, for a fixed rate, that rate times the samples.
 class size_target {
  public:
-  // n from 1 to 256. Test ok() before use.
+  // The historical encoder's size at window size n, 1 to 256. Test ok()
+  // before use.
   explicit size_target(std::uint16_t n) : writer_(nowhere_), coder_(n) {}
+  // `bits_per_sample` (above 0) times the samples, at window size n.
+  size_target(std::uint16_t n, double bits_per_sample) : size_target(n) { fixed_rate_ = bits_per_sample; }
 
   bool ok() const { return coder_.ok(); }
   std::uint16_t window_size() const { return coder_.window_size(); }
+  bool fixed_rate() const { return fixed_rate_ > 0; }
 
   // Codes `count` more samples, every block as soon as it is full.
   void feed(const std::uint8_t* samples, std::size_t count);
   // Codes the last, partial block.
   void finish();
 
-  // The bits of the blocks coded so far.
-  std::uint64_t bits() const { return writer_.bit_count(); }
-  // The bits the historical encoder's rate so far gives `samples` samples.
+  // The bits of the blocks coded so far, or the fixed rate's bits for the
+  // samples fed.
+  std::uint64_t bits() const;
+  // The bits the target's rate so far gives `samples` samples.
   double target_bits(std::uint64_t samples) const;
+
+  // The input's length, when known (0: unknown): the steering then makes
+  // good what it is ahead or behind before the end.
+  void expect(std::uint64_t samples) { expected_ = samples; }
+  // The samples over which a stream that has coded `samples` is to make
+  // good its excess: a fixed stretch, shorter toward a known end.
+  double horizon(std::uint64_t samples) const;
 
  private:
   class discarding_sink final : public byte_sink {
@@ -47,36 +58,53 @@ class size_target {
   discarding_sink nowhere_;
   bit_writer writer_;
   block_encoder coder_;
+  double fixed_rate_ = 0;
   std::array<std::uint8_t, max_window_size> block_{};
   std::size_t held_ = 0;
   std::uint64_t samples_ = 0;
+  std::uint64_t expected_ = 0;
 };
 
 // The trade-off of one tuned stream, in squared 8-bit steps of error per
-// bit: fixed, or steered toward the historical size.
+// bit: fixed, or steered toward a target size. Lambda is kept as its
+// base-2 logarithm.
 class lambda_steering {
  public:
-  // Where the steering starts: about the historical encoder's size on
-  // speech at the window sizes the tuned encoder chooses among.
+  // Where the steering starts when nothing better is known: about the
+  // historical encoder's size on speech.
   static constexpr double starting_lambda = 3.0;
+  // The range the steering may reach, as log2 lambda: 1/16 to 4096.
+  static constexpr double smallest_log2_lambda = -4.0;
+  static constexpr double largest_log2_lambda = 12.0;
+  // How the bits of speech fall with lambda, d log(bits) / d log(lambda),
+  // about: what a first guess of lambda for a size assumes.
+  static constexpr double size_slope = -0.25;
+  // A slope measured between two codings at different lambdas, if it lies
+  // within what material shows (-1 to -0.05); otherwise `usual`. A step in
+  // the size would otherwise send lambda far away.
+  static double believable_slope(double measured, double usual);
 
-  // `fixed` below zero: steered, from `first`; otherwise `fixed` throughout.
-  lambda_steering(double first, double fixed) : fixed_(fixed), log_lambda_(std::log(first)) {}
+  // `fixed` below zero: steered, from log2 lambda `first_log2`; otherwise
+  // `fixed` throughout.
+  lambda_steering(double first_log2, double fixed) : fixed_(fixed), start_(clamped(first_log2)), log2_(start_) {}
 
   bool steered() const { return fixed_ < 0; }
-  double lambda() const { return steered() ? std::exp(log_lambda_) : fixed_; }
-  double log_lambda() const { return log_lambda_; }
+  double lambda() const;
+  double log2_lambda() const { return log2_; }
 
-  // After a block: moves lambda by how far the stream's bits so far stand
-  // from the target for the same samples.
-  void steer(std::uint64_t bits, double target_bits);
+  // After a block of `block_samples` samples: moves lambda by how far the
+  // stream's bits so far stand from the target for the same samples, over
+  // the bits the target gives the next `horizon` samples.
+  void steer(std::uint64_t bits, double target_bits, std::uint64_t samples, std::size_t block_samples,
+             double horizon);
 
-  // A logarithm of lambda kept inside the range the steering may reach.
-  static double clamped(double log_lambda);
+  // A log2 lambda kept inside the range the steering may reach.
+  static double clamped(double log2_lambda);
 
  private:
   double fixed_;
-  double log_lambda_;
+  double start_;
+  double log2_;
   double drift_ = 0;  // the steering's sum over the blocks
 };
 

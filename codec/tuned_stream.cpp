@@ -1,9 +1,9 @@
 #include "codec/tuned_stream.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
+#include "codec/exact_logarithm.h"
 #include "codec/sample_mapping.h"
 
 namespace zovik {
@@ -50,7 +50,7 @@ void tuned_stream::finish(const size_target* size) {
 
 void tuned_stream::code_waiting(const std::uint8_t* next, std::size_t real, const size_target* size) {
   const double lambda = lambda_.lambda();
-  log_lambda_sum_ += std::log(std::max(lambda, 1e-9));
+  log2_lambda_sum_ += lambda_.steered() ? lambda_.log2_lambda() : exact_log2(std::max(lambda, 1e-9));
   ++blocks_;
   const tuned_block_encoder::outcome result = coder_.encode(waiting_.data(), next, lambda, writer_);
   is_waiting_ = false;
@@ -64,7 +64,7 @@ void tuned_stream::code_waiting(const std::uint8_t* next, std::size_t real, cons
       predictions_.write(coder_.decoded(), real);
     }
   }
-  if (lambda_.steered() && size) lambda_.steer(bits_, size->target_bits(samples_));
+  if (lambda_.steered() && size) lambda_.steer(bits_, size->target_bits(samples_), samples_, coder_.window_size(), size->horizon(samples_));
 }
 
 void tuned_stream::release_predictions() {

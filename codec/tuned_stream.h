@@ -53,9 +53,8 @@ class tuned_stream {
   std::uint64_t blocks() const { return blocks_; }
   // Its error plus `lambda` times its bits.
   double cost(double lambda) const { return error_ + lambda * static_cast<double>(bits_); }
-  // The logarithm of lambda now, and its mean over the blocks coded.
-  double log_lambda() const { return lambda_.log_lambda(); }
-  double mean_log_lambda() const { return log_lambda_sum_ / static_cast<double>(blocks_); }
+  // The mean of log2 lambda over the blocks coded.
+  double mean_log2_lambda() const { return log2_lambda_sum_ / static_cast<double>(blocks_); }
 
  private:
   // The bytes while the stream is not chosen, then, once released,
@@ -87,7 +86,7 @@ class tuned_stream {
   bool is_waiting_ = false;
   std::array<std::uint8_t, max_window_size> block_{};
   std::size_t filled_ = 0;
-  double log_lambda_sum_ = 0;  // over the blocks coded
+  double log2_lambda_sum_ = 0;  // over the blocks coded
   std::uint64_t blocks_ = 0;
   std::uint64_t bits_ = 0;
   std::uint64_t samples_ = 0;

@@ -1,24 +1,41 @@
 #include "codec/window_choice.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
+
+#include "codec/exact_logarithm.h"
 
 namespace zovik {
 
-window_choice::window_choice(std::uint16_t fixed_size, const lambda_steering& lambda, prediction_listener* listener)
-    : fixed_size_(fixed_size), listener_(listener) {
-  const std::span<const std::uint16_t> to_try = sizes();
-  streams_.reserve(to_try.size());
-  for (const std::uint16_t n : to_try) {
-    std::unique_ptr<tuned_stream> stream = make_stream(n, lambda);
-    if (!stream) {
-      ok_ = false;
-      return;
-    }
-    streams_.push_back(std::move(stream));
-  }
+namespace {
+
+// How much of the held samples is judged: 16,384 (or the whole input, if
+// shorter), in one stretch from the middle of what is held. Shorter
+// stretches, or several spread over what is held, judged worse: each shows
+// less of how a size fares over time.
+constexpr std::size_t judged = 16384;
+
+struct excerpt {
+  std::size_t start;
+  std::size_t length;
+};
+
+excerpt excerpt_of(std::size_t held) {
+  const std::size_t length = std::min(held, judged);
+  return {(held - length) / 2, length};
 }
+
+// The whole blocks of size n, about warm_samples of them, that fit before
+// `start`.
+constexpr std::size_t warm_samples = 2048;
+std::size_t warm_up(std::size_t start, std::size_t n) {
+  return std::min(start / n, (warm_samples + n - 1) / n) * n;
+}
+
+}  // namespace
+
+window_choice::window_choice(std::uint16_t fixed_size, prediction_listener* listener, simd_path path)
+    : fixed_size_(fixed_size), listener_(listener), path_(path) {}
 
 std::span<const std::uint16_t> window_choice::sizes() const {
   if (fixed_size_) return {&fixed_size_, 1};
@@ -28,7 +45,7 @@ std::span<const std::uint16_t> window_choice::sizes() const {
 const decoder_model* window_choice::model_for(std::uint16_t n) {
   for (const auto& model : models_)
     if (model->size() == n) return model.get();
-  std::unique_ptr<decoder_model> model(new (std::nothrow) decoder_model(n));
+  std::unique_ptr<decoder_model> model(new (std::nothrow) decoder_model(n, path_));
   if (!model || !model->ok()) return nullptr;
   models_.push_back(std::move(model));
   return models_.back().get();
@@ -40,49 +57,67 @@ std::unique_ptr<tuned_stream> window_choice::make_stream(std::uint16_t n, const 
   return std::unique_ptr<tuned_stream>(new (std::nothrow) tuned_stream(*model, lambda, listener_));
 }
 
-void window_choice::code(const std::uint8_t* samples, std::size_t count, const size_target* size) {
-  for (auto& stream : streams_) stream->code(samples, count, size);
+window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, double log2_lambda,
+                                            const size_target* aim, std::uint16_t only_size) {
+  verdict found;
+  found.log2_lambda = log2_lambda;
+  const excerpt part = excerpt_of(held.size());
+  const double lambda = exact_exp2(log2_lambda);
+  double least_cost = 0;
+  const std::span<const std::uint16_t> to_try = only_size ? std::span<const std::uint16_t>(&only_size, 1) : sizes();
+  for (const std::uint16_t n : to_try) {
+    // The stretch from a decoder that starts afresh, with no listener.
+    const decoder_model* model = model_for(n);
+    std::unique_ptr<tuned_stream> stream(
+        model ? new (std::nothrow) tuned_stream(*model, lambda_steering(log2_lambda, lambda), nullptr) : nullptr);
+    if (!stream) {
+      found.out_of_memory = true;
+      return found;
+    }
+    // Whole blocks before the stretch, not counted, so that no size is
+    // judged on how it starts from nothing. A stream codes a block once the
+    // next one is there, so the stretch's first block goes in with them.
+    const std::size_t warm = warm_up(part.start, n);
+    const std::size_t first = std::min<std::size_t>(part.length, n);
+    stream->code(held.data() + part.start - warm, warm + first, nullptr);
+    const double warm_error = stream->error();
+    const std::uint64_t warm_bits = stream->bits();
+    stream->code(held.data() + part.start + first, part.length - first, nullptr);
+    stream->finish(nullptr);
+    if (stream->out_of_memory()) {
+      found.out_of_memory = true;
+      return found;
+    }
+    const double error = stream->error() - warm_error;
+    const std::uint64_t bits = stream->bits() - warm_bits;
+    const double cost = error + lambda * static_cast<double>(bits);
+    if (found.window_size == 0 || cost < least_cost) {
+      least_cost = cost;
+      found.window_size = n;
+      found.bits = bits;
+      found.error = error;
+    }
+  }
+  if (aim && aim->fixed_rate()) {
+    found.target_bits = aim->target_bits(part.length);
+  } else if (aim) {
+    size_target historical(aim->window_size());
+    if (!historical.ok()) {
+      found.out_of_memory = true;
+      return found;
+    }
+    const std::size_t warm = warm_up(part.start, aim->window_size());
+    historical.feed(held.data() + part.start - warm, warm);
+    const std::uint64_t warm_bits = historical.bits();
+    historical.feed(held.data() + part.start, part.length);
+    historical.finish();
+    found.target_bits = static_cast<double>(historical.bits() - warm_bits);
+  }
+  return found;
 }
 
-void window_choice::finish(const size_target* size) {
-  for (auto& stream : streams_) stream->finish(size);
-}
-
-bool window_choice::narrow(double lambda) {
-  if (narrowings[stage_].kept == 1) return true;
-  keep_cheapest(narrowings[stage_++].kept, lambda);
-  return false;
-}
-
-// All are weighed at one lambda, their mean when they are steered.
-void window_choice::keep_cheapest(std::size_t count, double lambda) {
-  double log_sum = 0;
-  for (const auto& stream : streams_) log_sum += stream->log_lambda();
-  const double at = lambda < 0 ? std::exp(log_sum / static_cast<double>(streams_.size())) : lambda;
-  const auto cost = [at](const std::unique_ptr<tuned_stream>& stream) {
-    if (stream->samples() == 0) return 0.0;
-    return stream->cost(at) / static_cast<double>(stream->samples());
-  };
-  std::stable_sort(streams_.begin(), streams_.end(),
-                   [&cost](const auto& a, const auto& b) { return cost(a) < cost(b); });
-  if (streams_.size() > count) streams_.resize(count);
-}
-
-void window_choice::drop_other_models() {
-  const std::uint16_t kept = best().window_size();
+void window_choice::drop_other_models(std::uint16_t kept) {
   std::erase_if(models_, [kept](const auto& model) { return model->size() != kept; });
-}
-
-bool window_choice::failed() const {
-  for (const auto& stream : streams_)
-    if (stream->failed()) return true;
-  return false;
-}
-
-bool window_choice::out_of_memory() const {
-  for (const auto& stream : streams_)
-    if (stream->out_of_memory()) return true;
-  return false;
 }
 
 }  // namespace zovik

@@ -1,9 +1,9 @@
 // Encodes arbitrary bytes as 8-bit samples with the tuned encoder and
 // decodes the stream again: the decoder must give exactly the samples the
 // encoder predicted, whatever the signal, trade-off and window size. The
-// first byte chooses the trade-off, the second the window size (0 leaves
-// it to the encoder), the third how the samples are cut into pieces; the
-// rest are the samples.
+// first byte chooses the trade-off (and a bit rate to aim at), the second
+// the window size (0 leaves it to the encoder), the third how the samples
+// are cut into pieces; the rest are the samples.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -19,6 +19,9 @@ using namespace zovik;
 namespace {
 
 constexpr double lambdas[] = {tuning::historical_size, 0, 0.3, 1, 3, 10, 40, 200, 1000};
+// Aimed at when lambda is steered (0: the historical size), chosen by the
+// first byte's upper bits.
+constexpr std::uint32_t bit_rates[] = {0, 0, 1, 300, 4000, 16000, 64000, 4000000};
 
 }  // namespace
 
@@ -31,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   tuning how;
   how.lambda = lambdas[data[0] % std::size(lambdas)];
+  how.bit_rate = bit_rates[data[0] / 16 % std::size(bit_rates)];
   how.window_size = data[1];
   const std::size_t piece = std::size_t{data[2]} * 7 + 1;
   const std::uint8_t* samples = data + 3;

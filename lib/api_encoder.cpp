@@ -7,6 +7,7 @@
 
 #include "api_status.h"
 #include "callback_streams.h"
+#include "codec/exact_logarithm.h"
 #include "codec/sample_encoder.h"
 #include "codec/tuned_encoder.h"
 #include "growing_buffer.h"
@@ -106,7 +107,19 @@ zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, 
 
 zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning* tuning, uint32_t expected_samples,
                                           zovik_write_fn write, void* user, int* error) {
-  const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0};
+  // A program built against 4.1.0 hands in only lambda and window_size.
+  zovik_tuning early{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0};
+  if (tuning) {
+    early.lambda = tuning->lambda;
+    early.window_size = tuning->window_size;
+  }
+  return zovik_encoder_create_tuned_ex(sample_rate, &early, expected_samples, write, user, error);
+}
+
+zovik_encoder* zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_tuning* tuning,
+                                             uint32_t expected_samples, zovik_write_fn write, void* user,
+                                             int* error) {
+  const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0};
   const bool valid_window = chosen.window_size == 0 || zovik::is_valid_window_size(chosen.window_size);
   if (!write || !valid_rate(sample_rate) || !valid_window || !std::isfinite(chosen.lambda)) {
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
@@ -115,6 +128,7 @@ zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuni
   zovik::tuning how;
   how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
   how.window_size = static_cast<std::uint16_t>(chosen.window_size);
+  how.bit_rate = chosen.lambda < 0 ? chosen.bit_rate : 0;
   return zovik::guarded_handle(error, [&] {
     return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
       return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::tuned_encoder(
@@ -180,6 +194,19 @@ int zovik_encode_tuned(const unsigned char* samples, size_t count, unsigned samp
                       [&](uint32_t expected, zovik_write_fn write, void* user, int* status) {
                         return zovik_encoder_create_tuned(sample_rate, tuning, expected, write, user, status);
                       });
+}
+
+int zovik_encode_tuned_ex(const unsigned char* samples, size_t count, unsigned sample_rate,
+                          const zovik_tuning* tuning, unsigned char** zk7, size_t* zk7_size) {
+  return encode_whole(samples, count, zk7, zk7_size,
+                      [&](uint32_t expected, zovik_write_fn write, void* user, int* status) {
+                        return zovik_encoder_create_tuned_ex(sample_rate, tuning, expected, write, user, status);
+                      });
+}
+
+double zovik_quality_lambda(double quality) {
+  if (!(quality >= 0 && quality <= 10)) return -1;
+  return 4 * zovik::exact_exp2(5 - quality);
 }
 
 }  // extern "C"

@@ -29,6 +29,10 @@
  *   no C++ exception ever leaves it. An encoder or decoder whose call ended
  *   so keeps giving that status. A handle whose call failed for any reason
  *   is still to be destroyed.
+ *   A structure the caller hands in grows only at its end, and only with
+ *   new functions that read the longer form: the functions of an earlier
+ *   release go on reading just the fields that release had, so a program
+ *   built against it works unchanged with a newer library.
  *   On failure the encoding, decoding and header functions clear what they
  *   would have given back: pointers are set to NULL, counts to 0, and
  *   zovik_info records and returned headers to all zeros, so that freeing
@@ -217,19 +221,26 @@ typedef struct zovik_tuning {
    * follows the size of a historical encoder that runs alongside. */
   double lambda;
   /* 1..256, or 0 to choose it from the first seconds of the input among a
-   * few sizes (256, 224, 192, 160, 128). With a fixed size and
+   * few sizes (256, 224, 192, 160, 128, 96). With a fixed size and
    * ZOVIK_LAMBDA_HISTORICAL_SIZE the size aimed at is the historical
    * encoder's at that window size, otherwise at 256. */
   unsigned window_size;
+  /* Since 4.3.0, read only by the _ex functions below: with lambda
+   * ZOVIK_LAMBDA_HISTORICAL_SIZE, the bits per second to aim at instead of
+   * the historical size (0: the historical size). Lambda is steered in one
+   * pass with the memory above; on inputs longer than about 10 seconds the
+   * stream comes within about 2% of the rate, less closely where the sound
+   * ends in a stretch quieter than the rate can fill. */
+  unsigned bit_rate;
 } zovik_tuning;
 
 /* Like zovik_encoder_create, with the tuned encoder; feed, finish and
  * destroy it with the same functions. Unless both lambda and the window size
  * are fixed, its output begins only after the first 131,072 samples, over
  * which it chooses the window size, or at zovik_encoder_finish for a
- * shorter input, which it may code again to come nearer the historical
- * size; until then it holds those samples and the coded bytes of every
- * size it tries (a few hundred kilobytes at most). A null `tuning` means
+ * shorter input, which it may code again to come nearer the size aimed
+ * at; until then it holds those samples (and, for a shorter input, its
+ * coded bytes: a few hundred kilobytes at most). A null `tuning` means
  * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0 }; a lambda that is not a finite
  * number, or a window size above 256, is ZOVIK_ERR_ARGUMENT. Other failures
  * as for zovik_encoder_create. */
@@ -240,6 +251,20 @@ ZOVIK_API zovik_encoder *zovik_encoder_create_tuned(unsigned sample_rate, const 
 /* One call, as zovik_encode, with the tuned encoder; the same failures. */
 ZOVIK_API int zovik_encode_tuned(const unsigned char *samples, size_t count, unsigned sample_rate,
                                  const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
+
+/* As the two above, reading the whole zovik_tuning, bit_rate included
+ * (since 4.3.0; the two above read lambda and window_size only). */
+ZOVIK_API zovik_encoder *zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_tuning *tuning,
+                                                       uint32_t expected_samples, zovik_write_fn write, void *user,
+                                                       int *error);
+ZOVIK_API int zovik_encode_tuned_ex(const unsigned char *samples, size_t count, unsigned sample_rate,
+                                    const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
+
+/* The lambda of a quality level from 0 (smallest streams) to 10 (closest to
+ * the input), fractions included: 4 x 2^(5 - quality), so that each level
+ * halves lambda; on speech the historical size lies between 5 and 6. -1
+ * for a level outside 0..10 or not a number (since 4.3.0). */
+ZOVIK_API double zovik_quality_lambda(double quality);
 
 /* ---- Decoding ------------------------------------------------------------ */
 

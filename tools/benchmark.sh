@@ -15,7 +15,7 @@
 # configure arguments for the build-bench folder).
 #
 # Sections: each tools/bench_*.sh is run as `bash SCRIPT` from the audio
-# folder, with BENCH_ROOT (the checkout), BENCH_BUILD (the built tree),
+# folder, with BENCH_ROOT (the checkout), BENCH_BUILD (the built tree), BENCH_DIR (that folder),
 # BENCH_RUNS, BENCH_ROUNDS (the timer: "$BENCH_ROUNDS" --cmd ...) and
 # BENCH_SPEECH (the speech file) in its environment; it builds any target of
 # its own with `cmake --build "$BENCH_BUILD" --target ...`.
@@ -116,7 +116,7 @@ python3 "$rounds" --runs "$runs" --title "$files files of 5 s: -j $(nproc) again
   --ratio "decode -j $(nproc) / -j 1" "decode -j $(nproc)" "decode -j 1"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-export BENCH_ROOT=$root BENCH_BUILD=$build BENCH_RUNS=$runs BENCH_ROUNDS=$rounds BENCH_SPEECH=$work/speech.wav
+export BENCH_ROOT=$root BENCH_BUILD=$build BENCH_DIR=$work BENCH_RUNS=$runs BENCH_ROUNDS=$rounds BENCH_SPEECH=$work/speech.wav
 for section in "$root"/tools/bench_*.sh; do
   [ -f "$section" ] || continue
   echo

@@ -195,6 +195,10 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
       {{"encode", "--lambda", "1e2", "a.wav"}, "lambda in exponent form"},
       {{"encode", "--lambda", "3.", "a.wav"}, "lambda without its fraction"},
       {{"encode", "--lambda", "1001", "a.wav"}, "lambda beyond 1000"},
+      {{"encode", "--quality", "10.5", "a.wav"}, "quality beyond 10"},
+      {{"encode", "--bitrate", "0", "a.wav"}, "no bit rate"},
+      {{"encode", "--quality", "3", "--bitrate", "8", "a.wav"}, "--quality and --bitrate"},
+      {{"encode", "--lambda", "4", "--quality", "5", "a.wav"}, "--lambda and --quality"},
       {{"encode", "-o", "x.zk7", "a.wav", "b.wav"}, "-o with two inputs"},
       {{"encode", "-", "-"}, "standard input twice"},
       {{"encode", "a.wav", "./a.flac"}, "two inputs for one output"},
@@ -211,9 +215,10 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
   EXPECT_EQ(files_in(dir().path()), (std::set<std::string>{"a.wav", "b.wav"}));
 }
 
-// --best and --lambda write the tuned encoder's streams: zovik402 decodes
-// them to every sample, the default window size is chosen unless -w fixes
-// it, and a larger lambda gives a smaller file.
+// --best, --lambda, --quality and --bitrate write the tuned encoder's
+// streams: zovik402 decodes them to every sample, the default window size
+// is chosen unless -w fixes it, a larger lambda gives a smaller file, and
+// a quality level is its lambda.
 TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
   const bytes wave = tone_file(20000);
   put("a.wav", wave);
@@ -226,6 +231,9 @@ TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
       {{"--best", "-w", "100"}, "w100.zk7"},
       {{"--lambda", "0.5"}, "fine.zk7"},
       {{"--lambda", "40"}, "coarse.zk7"},
+      {{"--quality", "5"}, "quality5.zk7"},
+      {{"--lambda", "4"}, "lambda4.zk7"},
+      {{"--bitrate", "12"}, "rate12.zk7"},
   };
   for (const tuned_case& c : cases) {
     std::vector<std::string> args = {"encode", "-q", "-o", c.output};
@@ -238,6 +246,8 @@ TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
   const bytes w100 = get("w100.zk7");
   EXPECT_EQ(w100[14] | w100[15] << 8, 100);
   EXPECT_LT(get("coarse.zk7").size(), get("fine.zk7").size());
+  // Level 5 is lambda 4 x 2^0.
+  EXPECT_EQ(get("quality5.zk7"), get("lambda4.zk7"));
 }
 
 TEST_F(command_test, AFailedOrInterruptedConversionLeavesNoOutput) {

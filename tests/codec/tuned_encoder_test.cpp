@@ -192,6 +192,50 @@ TEST(TunedEncoder, ShortInputsComeNearTheHistoricalSize) {
   }
 }
 
+// A fixed bit rate on a voice of 30 s: the stream's blocks within 2% of
+// the rate times the length, at rates below and above what the historical
+// encoder spends on it.
+TEST(TunedEncoder, AFixedBitRateIsMet) {
+  const bytes samples = voiced(30 * rate);
+  const double historical_rate = static_cast<double>(run_encode(mono8(samples), 256).output.size() - 18) * 8 / 30;
+  for (const double share : {0.5, 0.75, 1.1}) {
+    tuning how;
+    const auto bits_per_second = static_cast<std::uint32_t>(share * historical_rate);
+    how.bit_rate = bits_per_second;
+    const tuned_run run = encode_tuned(samples, how);
+    const double asked = 30.0 * bits_per_second;
+    EXPECT_NEAR(static_cast<double>(run.block_bits) / asked, 1.0, 0.02) << bits_per_second;
+    EXPECT_EQ(decode_samples(run.stream), run.predicted);
+  }
+}
+
+// Every processor path of the transforms writes the same tuned stream: the
+// encoder's floating-point choices must not depend on which path computes
+// the decoder's exact output.
+TEST(TunedEncoder, EveryProcessorPathWritesTheSameStream) {
+  const bytes long_voice = voiced(tuned_encoder::look_ahead + 20000);
+  const bytes short_voice = voiced(20000);
+  std::vector<tuning> tunings = {make_tuning(tuning::historical_size, 0), make_tuning(8, 0),
+                                 make_tuning(2.5, 200)};
+  tuning at_rate;
+  at_rate.bit_rate = 9000;
+  tunings.push_back(at_rate);
+  for (const bytes* samples : {&long_voice, &short_voice}) {
+    for (const tuning& how : tunings) {
+      tuning portable = how;
+      portable.path = simd_path::portable;
+      const bytes reference = encode_tuned(*samples, portable).stream;
+      for (const simd_path path : all_simd_paths) {
+        if (!runs_here(path)) continue;
+        tuning on_path = how;
+        on_path.path = path;
+        EXPECT_EQ(encode_tuned(*samples, on_path).stream, reference)
+            << name_of(path) << ", lambda " << how.lambda << ", rate " << how.bit_rate << ", " << samples->size();
+      }
+    }
+  }
+}
+
 TEST(TunedEncoder, LargerLambdaGivesSmallerStreams) {
   const bytes samples = voiced(10 * rate);
   std::size_t previous = std::numeric_limits<std::size_t>::max();

@@ -1,10 +1,13 @@
 // The parts the tuned encoder is made of, each on its own rule: the size it
-// aims at, how a stream's lambda is steered toward it, how the choice of
-// window size narrows, and how much of a short input is held.
+// aims at, the logarithm its steering computes with, how a stream's lambda
+// is steered toward the size, how the window size is chosen, and how much
+// of a short input is held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "codec/exact_logarithm.h"
 #include "codec/short_input_retry.h"
 #include "codec/size_following.h"
 #include "codec/window_choice.h"
@@ -30,61 +33,125 @@ TEST(SizeTarget, FollowsTheHistoricalBitsBlockByBlock) {
   EXPECT_EQ(target.bits(), 18u);
 }
 
-// The steering moves log lambda by 4 times the logarithm of the ratio of
-// bits to target (each with 4000 bits added) plus 0.05 times the sum of
-// those logarithms so far, from log 3, within [-4, 6].
-TEST(LambdaSteering, MovesWithTheMissAndItsSumWithinItsRange) {
-  const lambda_steering fixed(3.0, 7.5);
+// A fixed rate gives its bits per sample times the samples, whatever they
+// are.
+TEST(SizeTarget, AFixedRateCountsSamplesOnly) {
+  size_target target(256, 0.75);
+  ASSERT_TRUE(target.ok());
+  EXPECT_TRUE(target.fixed_rate());
+  const bytes noise = test_noise(1000);
+  target.feed(noise.data(), noise.size());
+  EXPECT_EQ(target.bits(), 750u);
+  EXPECT_DOUBLE_EQ(target.target_bits(4000), 3000.0);
+}
+
+// The excess is made good over 12,000 samples, or over what is left of
+// an input of known length, down to 2,048.
+TEST(SizeTarget, TheStretchShortensTowardAKnownEnd) {
+  size_target target(256);
+  EXPECT_EQ(target.horizon(50000), 12000.0);
+  target.expect(60000);
+  EXPECT_EQ(target.horizon(10000), 12000.0);
+  EXPECT_EQ(target.horizon(55000), 5000.0);
+  EXPECT_EQ(target.horizon(59000), 2048.0);
+  EXPECT_EQ(target.horizon(70000), 2048.0);
+}
+
+// A measured slope counts only when the size falls with lambda, and no
+// steeper than -1 nor flatter than -0.05.
+TEST(LambdaSteering, BelievesOnlyPlausibleSlopes) {
+  EXPECT_EQ(lambda_steering::believable_slope(-0.4, -0.25), -0.4);
+  EXPECT_EQ(lambda_steering::believable_slope(-3.0, -0.25), -1.0);
+  EXPECT_EQ(lambda_steering::believable_slope(-0.01, -0.25), -0.05);
+  EXPECT_EQ(lambda_steering::believable_slope(0.2, -0.25), -0.25);
+  EXPECT_EQ(lambda_steering::believable_slope(std::nan(""), -0.3), -0.3);
+}
+
+// Powers of two are exact (frexp and ldexp only), and everywhere else the
+// results agree with the C library's to a few units in the last place.
+TEST(ExactLogarithm, ExactOnPowersOfTwoAndCloseElsewhere) {
+  for (int e = -30; e <= 30; ++e) {
+    EXPECT_EQ(exact_log2(std::ldexp(1.0, e)), e);
+    EXPECT_EQ(exact_exp2(e), std::ldexp(1.0, e));
+  }
+  for (double x = 0.001; x < 5000; x *= 1.37) {
+    EXPECT_NEAR(exact_log2(x), std::log2(x), 1e-14 * std::max(1.0, std::fabs(std::log2(x)))) << x;
+    const double y = std::log2(x);
+    EXPECT_NEAR(exact_exp2(y), std::exp2(y), 1e-15 * std::exp2(y) * 4) << y;
+  }
+  EXPECT_EQ(exact_log2(0), -1024);
+  EXPECT_EQ(exact_log2(-3), -1024);
+}
+
+// log2 lambda = start + 3 x excess + drift, the excess being log2 of the
+// bits ahead of the target over what the target gives the next 12,000
+// samples, read within -1..1; the drift grows by 0.03 x excess per 256
+// samples of block. Here the target is 6000 bits over 12000 samples (so
+// 6000 bits ahead), and 12000 bits are twice that: an excess of 1.
+TEST(LambdaSteering, MovesWithTheExcessAndItsSumWithinItsRange) {
+  const lambda_steering fixed(1.0, 7.5);
   EXPECT_FALSE(fixed.steered());
   EXPECT_EQ(fixed.lambda(), 7.5);
 
-  lambda_steering on_target(3.0, -1);
-  on_target.steer(6000, 6000.0);
-  EXPECT_DOUBLE_EQ(on_target.lambda(), 3.0);
+  lambda_steering on_target(1.0, -1);
+  on_target.steer(6000, 6000.0, 12000, 256, 12000);
+  EXPECT_EQ(on_target.log2_lambda(), 1.0);
+  EXPECT_EQ(on_target.lambda(), 2.0);
 
-  lambda_steering twice_over(3.0, -1);
-  twice_over.steer(12000, 4000.0);  // (12000 + 4000) / (4000 + 4000) = 2
-  EXPECT_NEAR(twice_over.log_lambda(), std::log(3.0) + 4.05 * std::log(2.0), 1e-12);
-  twice_over.steer(12000, 4000.0);
-  EXPECT_NEAR(twice_over.log_lambda(), std::log(3.0) + 4.10 * std::log(2.0), 1e-12);
+  lambda_steering twice_over(1.0, -1);
+  twice_over.steer(12000, 6000.0, 12000, 256, 12000);
+  EXPECT_NEAR(twice_over.log2_lambda(), 1.0 + 3.0 + 0.03, 1e-12);
+  twice_over.steer(12000, 6000.0, 12000, 128, 12000);  // half a block's drift
+  EXPECT_NEAR(twice_over.log2_lambda(), 1.0 + 3.0 + 0.045, 1e-12);
 
-  lambda_steering far_over(3.0, -1);
-  far_over.steer(1000000000, 0.0);
-  EXPECT_DOUBLE_EQ(far_over.log_lambda(), 6.0);
-  lambda_steering far_under(3.0, -1);
-  far_under.steer(0, 1e9);
-  EXPECT_DOUBLE_EQ(far_under.log_lambda(), -4.0);
+  // Far over reads as an excess of 1; far under (the bits ahead all spent
+  // and more) as -1.
+  lambda_steering far_over(1.0, -1);
+  far_over.steer(1000000000, 6000.0, 12000, 256, 12000);
+  EXPECT_NEAR(far_over.log2_lambda(), 4.03, 1e-12);
+  lambda_steering far_under(1.0, -1);
+  far_under.steer(0, 60000.0, 12000, 256, 12000);
+  EXPECT_NEAR(far_under.log2_lambda(), 1.0 - 3.03, 1e-12);
+
+  // At a bound the steering stays there, and its sum does not grow.
+  lambda_steering at_top(11.5, -1);
+  at_top.steer(12000, 6000.0, 12000, 256, 12000);
+  EXPECT_EQ(at_top.log2_lambda(), lambda_steering::largest_log2_lambda);
+  at_top.steer(6000, 6000.0, 12000, 256, 12000);
+  EXPECT_EQ(at_top.log2_lambda(), 11.5);
+  lambda_steering at_bottom(-100, -1);
+  EXPECT_EQ(at_bottom.log2_lambda(), lambda_steering::smallest_log2_lambda);
 }
 
-// Five sizes, three after 2^15 samples, two after 2^16, and at 2^17 the
-// last narrowing, where one is to be chosen.
-TEST(WindowChoice, NarrowsOnItsScheduleToOne) {
-  window_choice choice(0, lambda_steering(4.0, 4.0), nullptr);
-  ASSERT_TRUE(choice.ok());
-  EXPECT_EQ(choice.streams_left(), 5u);
-  const bytes samples = voiced(window_choice::look_ahead);
-  std::uint32_t coded = 0;
-  const std::size_t left_after[] = {3, 2, 2};
-  for (std::size_t step = 0; step < 3; ++step) {
-    const std::uint32_t point = choice.next_narrowing();
-    choice.code(samples.data() + coded, point - coded, nullptr);
-    coded = point;
-    EXPECT_EQ(choice.narrow(4.0), step == 2) << point;
-    EXPECT_EQ(choice.streams_left(), left_after[step]) << point;
-  }
-  EXPECT_EQ(coded, window_choice::look_ahead);
+// 96 is among the sizes tried. On digital silence every block of every
+// size is one end token (cost nothing but its bits, the same for every
+// size: coefficient 0 is in the low band for all), so the size with the
+// fewest blocks, 256, is the cheapest; a fixed size is the only one tried.
+TEST(WindowChoice, TriesEverySizeAndChoosesTheCheapest) {
+  window_choice open(0, nullptr);
+  const auto sizes = open.sizes();
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), 96), sizes.end());
+  const bytes silence(60000, 128);
+  const window_choice::verdict silent = open.judge(silence, 2.0, nullptr);
+  EXPECT_FALSE(silent.out_of_memory);
+  EXPECT_EQ(silent.window_size, 256);
+  EXPECT_EQ(silent.target_bits, 0.0);
 
-  const window_choice fixed(100, lambda_steering(4.0, 4.0), nullptr);
+  window_choice fixed(100, nullptr);
   ASSERT_EQ(fixed.sizes().size(), 1u);
-  EXPECT_EQ(fixed.sizes()[0], 100);
-  EXPECT_EQ(fixed.streams_left(), 1u);
+  const bytes voice = voiced(30000);
+  const window_choice::verdict judged = fixed.judge(voice, 2.0, nullptr);
+  EXPECT_EQ(judged.window_size, 100);
+  EXPECT_GT(judged.bits, 0u);
 }
 
 TEST(HeldInput, HoldsNoMoreThanTheLookAhead) {
   held_input held;
   const bytes piece(100000, 7);
-  held.hold(piece.data(), piece.size());
-  held.hold(piece.data(), piece.size());
+  EXPECT_EQ(held.hold(piece.data(), piece.size()), piece.size());
+  EXPECT_FALSE(held.full());
+  EXPECT_EQ(held.hold(piece.data(), piece.size()), window_choice::look_ahead - piece.size());
+  EXPECT_TRUE(held.full());
   EXPECT_TRUE(held.whole());
   EXPECT_EQ(held.samples().size(), std::size_t{window_choice::look_ahead});
   held.release();
