@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "codec/quantise.h"
+#include "codec/residue_price.h"
 #include "codec/sample_mapping.h"
 #include "coding/tokens.h"
 
@@ -20,11 +21,6 @@ constexpr float rounding_rate = 1.0f / 16;
 // The decoder's samples sit where its rounding down lands: a value in
 // [s - 128, s - 127) becomes the sample s, so the target is the middle.
 constexpr float sample_centre = 127.5f;
-// How much of a coefficient's cost in the next block its choice in this
-// one weighs: a change made now stays, and what it leaves undone must be
-// paid for there.
-constexpr double future_weight = 1.0;
-
 constexpr double infinite_cost = std::numeric_limits<double>::infinity();
 
 std::int32_t steps_of(fixed coefficient) { return asr(coefficient.raw, 3); }
@@ -108,7 +104,7 @@ double tuned_block_encoder::next_cost(int i, std::int32_t steps) const {
     const double miss = wanted - change;
     best = std::min(best, weight * miss * miss + value_price(i, change));
   }
-  return future_weight * best;
+  return ahead_weight_ * best;
 }
 
 void tuned_block_encoder::search_tokens(double lambda) {
@@ -235,6 +231,8 @@ double tuned_block_encoder::trial_error(int t, const std::uint8_t* samples) cons
 tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* samples, const std::uint8_t* next,
                                                          double lambda, bit_writer& out) {
   const int n = window_size();
+  if (is_pause(samples, n)) lambda /= pause_lambda_divisor;
+  ahead_weight_ = look_ahead_weight(lambda);
   set_targets(samples, next);
   search_tokens(lambda);
 

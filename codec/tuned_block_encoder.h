@@ -16,7 +16,8 @@
 //      side, as literals or large values, and every run and end token that
 //      could cover the unchanged ones, each priced by its codeword lengths,
 //      and each choice also by what the coefficient will cost in the next
-//      block, whose targets are known;
+//      block, whose targets are known, weighed as standing for the blocks
+//      after it too (residue_price.h);
 //   4. the first coefficient, which moves every sample alike, chosen again
 //      on the decoder's exact 8-bit output, clipping included.
 #pragma once
@@ -50,7 +51,7 @@ class tuned_block_encoder {
 
   // Codes one block of window_size() samples (the caller completes a last
   // partial block with silence) for the trade-off `lambda`, in squared
-  // 8-bit steps per bit, and writes its tokens.
+  // 8-bit steps per bit (a pause's much less), and writes its tokens.
   // `next` is the block that follows (null for the last one): the choice
   // weighs what each coefficient will cost there too.
   outcome encode(const std::uint8_t* samples, const std::uint8_t* next, double lambda, bit_writer& out);
@@ -95,6 +96,7 @@ class tuned_block_encoder {
   std::array<std::uint8_t, max_window_size> next_samples_{};
   std::array<float, max_window_size> next_targets_{};
   bool has_next_ = false;
+  double ahead_weight_ = 1;  // of the next block's cost
   std::array<std::uint8_t, max_window_size> bands_{};  // band of each coefficient
   double priced_lambda_ = -1;                          // lambda of literal_price_
   double literal_price_[3][256] = {};                  // lambda x bits of each literal, by band

@@ -192,6 +192,28 @@ TEST(TunedEncoder, ShortInputsComeNearTheHistoricalSize) {
   }
 }
 
+// Held input after sound: the coefficients the sound left in the decoder's
+// running sum must be cleared, or they ring on as tones through the pause,
+// however dear bits are. Past the block that straddles the sound's end
+// (and the next, whose look-ahead saw the pause), the pause decodes as
+// exactly the held value.
+TEST(TunedEncoder, PausesAfterSoundDecodeAsTheHeldValue) {
+  constexpr std::size_t n = 256;
+  bytes samples = voiced(20 * n);
+  const std::size_t pause_start = samples.size();
+  for (const std::uint8_t held : {std::uint8_t{128}, std::uint8_t{140}}) {
+    samples.resize(pause_start);
+    samples.resize(pause_start + 30 * n, held);
+    const std::size_t quiet_from = pause_start + 2 * n;
+    for (const double lambda : {4.0, 16.0, 64.0, 400.0}) {
+      SCOPED_TRACE("held " + std::to_string(held) + ", lambda " + std::to_string(lambda));
+      const tuned_run run = encode_tuned(samples, make_tuning(lambda, n));
+      ASSERT_EQ(run.predicted.size(), samples.size());
+      EXPECT_EQ(bytes(run.predicted.begin() + quiet_from, run.predicted.end()), bytes(samples.size() - quiet_from, held));
+    }
+  }
+}
+
 TEST(TunedEncoder, LargerLambdaGivesSmallerStreams) {
   const bytes samples = voiced(10 * rate);
   std::size_t previous = std::numeric_limits<std::size_t>::max();
