@@ -81,6 +81,11 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
       ->type_name("X")
       ->check(decimal_fraction)
       ->check(CLI::Range(0.0, 1000.0));
+  CLI::Option* tune = encode->add_option("--tune", chosen.tune,
+                                         "what the tuned encoder counts as noise: perceptual (the default: by how "
+                                         "audible it is) or snr (every error alike, for the highest SNR)")
+                          ->type_name("perceptual|snr")
+                          ->check(CLI::IsMember({"perceptual", "snr"}));
   encode->add_option("--rate", chosen.rate, "resample to HZ before encoding (1 to 65535)")
       ->type_name("HZ")
       ->check(decimal)
@@ -101,6 +106,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
 
   try {
     app.parse(argc, argv);
+    if (tune->count() > 0 && !chosen.tuned()) throw CLI::ValidationError("--tune", "needs --best or --lambda");
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     *status = code == 0 ? 0 : usage_error;

@@ -35,7 +35,8 @@ class encoder_handle {
     int status = ZOVIK_OK;
     if (how.tuned()) {
       const zovik_tuning tuning{how.lambda.value_or(ZOVIK_LAMBDA_HISTORICAL_SIZE),
-                                how.window_given ? how.window_size : 0u};
+                                how.window_given ? how.window_size : 0u,
+                                how.tune == "snr" ? ZOVIK_TUNE_SNR : ZOVIK_TUNE_PERCEPTUAL};
       encoder_ =
           zovik_encoder_create_tuned(rate, &tuning, expected, encoded_output::write, output.write_user(), &status);
     } else {

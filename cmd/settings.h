@@ -21,6 +21,7 @@ struct settings {
   bool window_given = false;             // -w was on the command line
   bool best = false;                     // --best: the tuned encoder at the historical size
   std::optional<double> lambda;          // --lambda: the tuned encoder at a fixed trade-off
+  std::string tune = "perceptual";       // --tune: what the tuned encoder counts as noise
   unsigned jobs = 1;                     // -j
   bool overwrite = false;                // -f
   bool quiet = false;                    // -q

@@ -36,9 +36,25 @@ std::int32_t nearest_change(double x) {
 
 }  // namespace
 
-tuned_block_encoder::tuned_block_encoder(const decoder_model& model) : model_(model), costs_(model.size()) {
+tuned_block_encoder::tuned_block_encoder(const decoder_model& model, const error_weighting& weighting)
+    : model_(model), costs_(model.size()) {
   const band_bounds bounds = bounds_of(model.size());
-  for (int i = 0; i < model.size(); ++i) bands_[i] = static_cast<std::uint8_t>(band_at(bounds, i));
+  for (int i = 0; i < model.size(); ++i) {
+    bands_[i] = static_cast<std::uint8_t>(band_at(bounds, i));
+    error_weight_[i] = model.weight(i);
+  }
+  if (weighting.tune == tune_for::perceptual) masking_.emplace(model.size(), weighting.sample_rate);
+}
+
+// Unweighted, the squared error a step of each coefficient leaves in the
+// samples; weighted, that times how audible the error is in this block.
+void tuned_block_encoder::set_error_weights() {
+  if (!masking_) return;
+  const int n = window_size();
+  float energy[max_window_size] = {};
+  for (int i = 0; i < n; ++i) energy[i] = model_.weight(i);
+  masking_->weigh(targets_.data(), energy, error_weight_.data());
+  for (int i = 0; i < n; ++i) error_weight_[i] *= energy[i];
 }
 
 // The coefficients, in quantiser steps, whose ideal inverse is nearest to
@@ -95,7 +111,7 @@ double tuned_block_encoder::value_price(int i, std::int32_t change) const {
 // target or one either side. Zeros are priced at nothing there, as runs
 // and end tokens mostly carry them.
 double tuned_block_encoder::next_cost(int i, std::int32_t steps) const {
-  const double weight = model_.weight(i);
+  const double weight = error_weight_[i];
   const double wanted = next_targets_[i] - static_cast<float>(steps);
   double best = weight * wanted * wanted;
   const std::int32_t nearest = nearest_change(wanted);
@@ -115,7 +131,7 @@ void tuned_block_encoder::search_tokens(double lambda) {
   double unchanged[max_window_size + 1];
   unchanged[0] = 0;
   for (int i = 0; i < n; ++i) {
-    unchanged[i + 1] = unchanged[i] + double{model_.weight(i)} * wanted_[i] * wanted_[i];
+    unchanged[i + 1] = unchanged[i] + double{error_weight_[i]} * wanted_[i] * wanted_[i];
     if (ahead) unchanged[i + 1] += next_cost(i, steps_of(running_[i]));
   }
   double run_price[run_values + 1];
@@ -123,7 +139,7 @@ void tuned_block_encoder::search_tokens(double lambda) {
 
   cost_[n] = 0;
   for (int i = n - 1; i >= 0; --i) {
-    const double weight = model_.weight(i);
+    const double weight = error_weight_[i];
     const double wanted = wanted_[i];
     const std::int32_t steps = steps_of(running_[i]);
     const std::int32_t nearest = nearest_change(wanted);
@@ -234,6 +250,7 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   if (is_pause(samples, n)) lambda /= pause_lambda_divisor;
   ahead_weight_ = look_ahead_weight(lambda);
   set_targets(samples, next);
+  set_error_weights();
   search_tokens(lambda);
 
   // Trial 0 is the search's own choice. The others send the first

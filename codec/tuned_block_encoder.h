@@ -24,8 +24,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "codec/decoder_model.h"
+#include "codec/masking.h"
 #include "coding/bit_writer.h"
 #include "coding/token_costs.h"
 #include "common/window.h"
@@ -41,10 +43,10 @@ class tuned_block_encoder {
     double squared_error;  // of the decoded 8-bit samples against the input, in 8-bit steps squared
   };
 
-  // Codes blocks of model.size() samples as `model` decodes them; the
-  // model, which may serve several encoders, must outlive this one. Test
-  // ok() before coding.
-  explicit tuned_block_encoder(const decoder_model& model);
+  // Codes blocks of model.size() samples as `model` decodes them, counting
+  // the error as `weighting` says; the model, which may serve several
+  // encoders, must outlive this one. Test ok() before coding.
+  explicit tuned_block_encoder(const decoder_model& model, const error_weighting& weighting = {});
 
   bool ok() const { return model_.ok(); }
   std::uint16_t window_size() const { return model_.size(); }
@@ -72,6 +74,7 @@ class tuned_block_encoder {
 
   void project(const std::uint8_t* samples, std::array<float, max_window_size>& targets) const;
   void set_targets(const std::uint8_t* samples, const std::uint8_t* next);
+  void set_error_weights();
   void set_prices(double lambda);
   double value_price(int i, std::int32_t change) const;
   double next_cost(int i, std::int32_t steps) const;
@@ -93,6 +96,8 @@ class tuned_block_encoder {
   std::array<float, max_window_size> rounding_{};   // the inverse's mean rounding error per sample, 8-bit steps
   std::array<float, max_window_size> targets_{};    // this block's coefficients, quantiser steps
   std::array<float, max_window_size> wanted_{};     // wanted change per coefficient, quantiser steps
+  std::optional<masking_model> masking_;            // when the error is weighed by audibility
+  std::array<float, max_window_size> error_weight_{};  // squared sample error per squared step of each coefficient
   std::array<std::uint8_t, max_window_size> next_samples_{};
   std::array<float, max_window_size> next_targets_{};
   bool has_next_ = false;

@@ -10,7 +10,9 @@ tuned_encoder::tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::
     : header_{zk7_magic, 0, sample_rate, declared_samples, 0, 0}, out_(out), lambda_(how.lambda) {
   try {
     const double first_lambda = follows_size() ? lambda_steering::starting_lambda : std::max(lambda_, 1e-9);
-    choice_.reset(new (std::nothrow) window_choice(how.window_size, lambda_steering(first_lambda, lambda_), listener));
+    const error_weighting weighting{how.tune, sample_rate};
+    choice_.reset(
+        new (std::nothrow) window_choice(how.window_size, lambda_steering(first_lambda, lambda_), listener, weighting));
     ok_ = choice_ && choice_->ok();
     if (follows_size() && ok_) {
       // At the caller's window size, or at 256 when it is chosen.

@@ -35,6 +35,8 @@ struct tuning {
   double lambda = historical_size;
   // 1..256, or 0 to choose it from the start of the input.
   std::uint16_t window_size = 0;
+  // What the search counts as error (masking.h).
+  tune_for tune = tune_for::perceptual;
 };
 
 class tuned_encoder final : public stream_encoder {

@@ -6,8 +6,9 @@
 
 namespace zovik {
 
-window_choice::window_choice(std::uint16_t fixed_size, const lambda_steering& lambda, prediction_listener* listener)
-    : fixed_size_(fixed_size), listener_(listener) {
+window_choice::window_choice(std::uint16_t fixed_size, const lambda_steering& lambda, prediction_listener* listener,
+                             const error_weighting& weighting)
+    : fixed_size_(fixed_size), listener_(listener), weighting_(weighting) {
   const std::span<const std::uint16_t> to_try = sizes();
   streams_.reserve(to_try.size());
   for (const std::uint16_t n : to_try) {
@@ -37,7 +38,7 @@ const decoder_model* window_choice::model_for(std::uint16_t n) {
 std::unique_ptr<tuned_stream> window_choice::make_stream(std::uint16_t n, const lambda_steering& lambda) {
   const decoder_model* model = model_for(n);
   if (!model) return nullptr;
-  return std::unique_ptr<tuned_stream>(new (std::nothrow) tuned_stream(*model, lambda, listener_));
+  return std::unique_ptr<tuned_stream>(new (std::nothrow) tuned_stream(*model, lambda, listener_, weighting_));
 }
 
 void window_choice::code(const std::uint8_t* samples, std::size_t count, const size_target* size) {

@@ -35,8 +35,10 @@ class window_choice {
   static constexpr std::uint32_t look_ahead = narrowings[std::size(narrowings) - 1].samples;
 
   // A stream for the caller's window size, or for every candidate size
-  // when `fixed_size` is 0, each starting from `lambda`. Test ok() before use.
-  window_choice(std::uint16_t fixed_size, const lambda_steering& lambda, prediction_listener* listener);
+  // when `fixed_size` is 0, each starting from `lambda` and counting the
+  // error as `weighting` says. Test ok() before use.
+  window_choice(std::uint16_t fixed_size, const lambda_steering& lambda, prediction_listener* listener,
+                const error_weighting& weighting = {});
 
   bool ok() const { return ok_; }
   // The sizes the streams are coded at.
@@ -78,6 +80,7 @@ class window_choice {
 
   std::uint16_t fixed_size_;
   prediction_listener* listener_;
+  error_weighting weighting_;
   bool ok_ = true;
   std::size_t stage_ = 0;  // of narrowings
   // Declared before the streams, which refer to them.

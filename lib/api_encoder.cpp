@@ -106,7 +106,7 @@ zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, 
 
 zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning* tuning, uint32_t expected_samples,
                                           zovik_write_fn write, void* user, int* error) {
-  const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0};
+  const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, ZOVIK_TUNE_PERCEPTUAL};
   const bool valid_window = chosen.window_size == 0 || zovik::is_valid_window_size(chosen.window_size);
   if (!write || !valid_rate(sample_rate) || !valid_window || !std::isfinite(chosen.lambda)) {
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
@@ -115,6 +115,9 @@ zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuni
   zovik::tuning how;
   how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
   how.window_size = static_cast<std::uint16_t>(chosen.window_size);
+  // Callers built before the field existed leave what was padding: any
+  // value but ZOVIK_TUNE_SNR is the default.
+  how.tune = chosen.tune == ZOVIK_TUNE_SNR ? zovik::tune_for::snr : zovik::tune_for::perceptual;
   return zovik::guarded_handle(error, [&] {
     return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
       return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::tuned_encoder(

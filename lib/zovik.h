@@ -209,6 +209,14 @@ ZOVIK_API int zovik_encode(const unsigned char *samples, size_t count, unsigned 
 /* Aim at the size the historical encoder would write for the same samples. */
 #define ZOVIK_LAMBDA_HISTORICAL_SIZE (-1.0)
 
+/* What the search counts as error (since 4.3.0): each coefficient's squared
+ * error weighed by how audible it is, by a masking threshold from the
+ * block's own spectrum (the default: less audible noise and more
+ * intelligible speech at the same size, for a few tenths of a dB of SNR);
+ * or every squared error alike, for the highest signal-to-noise ratio. */
+#define ZOVIK_TUNE_PERCEPTUAL 0
+#define ZOVIK_TUNE_SNR 1
+
 typedef struct zovik_tuning {
   /* Squared 8-bit steps of error worth one bit: larger values give smaller
    * streams (0 to about 1000; about 4 gives the historical size on speech).
@@ -220,6 +228,9 @@ typedef struct zovik_tuning {
    * ZOVIK_LAMBDA_HISTORICAL_SIZE the size aimed at is the historical
    * encoder's at that window size, otherwise at 256. */
   unsigned window_size;
+  /* ZOVIK_TUNE_SNR, or anything else for ZOVIK_TUNE_PERCEPTUAL (since
+   * 4.3.0; on most platforms it takes what was padding before). */
+  int tune;
 } zovik_tuning;
 
 /* Like zovik_encoder_create, with the tuned encoder; feed, finish and
@@ -229,8 +240,9 @@ typedef struct zovik_tuning {
  * shorter input, which it may code again to come nearer the historical
  * size; until then it holds those samples and the coded bytes of every
  * size it tries (a few hundred kilobytes at most). A null `tuning` means
- * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0 }; a lambda that is not a finite
- * number, or a window size above 256, is ZOVIK_ERR_ARGUMENT. Other failures
+ * { ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, ZOVIK_TUNE_PERCEPTUAL }; a lambda that
+ * is not a finite number, or a window size above 256, is
+ * ZOVIK_ERR_ARGUMENT. Other failures
  * as for zovik_encoder_create. */
 ZOVIK_API zovik_encoder *zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning *tuning,
                                                     uint32_t expected_samples, zovik_write_fn write, void *user,

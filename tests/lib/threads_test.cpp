@@ -49,8 +49,12 @@ TEST(Threads, ManyEncodersAndDecodersAtOnceGiveTheProgramsBytes) {
 // Tuned encoders share nothing either: on threads at once each writes the
 // stream it writes alone.
 TEST(Threads, ManyTunedEncodersAtOnceWriteWhatEachWritesAlone) {
-  const zovik_tuning tunings[] = {{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0}, {4, 0}, {ZOVIK_LAMBDA_HISTORICAL_SIZE, 100},
-                                  {8, 256}, {1, 37}, {ZOVIK_LAMBDA_HISTORICAL_SIZE, 0}};
+  const zovik_tuning tunings[] = {{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, ZOVIK_TUNE_PERCEPTUAL},
+                                  {4, 0, ZOVIK_TUNE_PERCEPTUAL},
+                                  {ZOVIK_LAMBDA_HISTORICAL_SIZE, 100, ZOVIK_TUNE_PERCEPTUAL},
+                                  {8, 256, ZOVIK_TUNE_SNR},
+                                  {1, 37, ZOVIK_TUNE_SNR},
+                                  {ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, ZOVIK_TUNE_PERCEPTUAL}};
   struct job {
     bytes samples, alone, together;
     zovik_tuning tuning;
