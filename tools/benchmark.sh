@@ -6,10 +6,12 @@
 # against -j 1, against independent processes and against a loop running
 # zovik402 on each; then what the tuned encoder (zovik encode --best,
 # --lambda) buys in size, SNR and segmental SNR on that speech and on a
-# microphone recording, and how fast it runs.
+# microphone recording, and how fast it runs; last, tools/quality_table.sh.
 #
 # Needs: espeak-ng, sox, flac, lame, hyperfine, python3, /usr/bin/time,
-# alsa-utils (its voice prompts are the recording).
+# alsa-utils (its voice prompts are the recording), python3-numpy, and for
+# the held-out recordings speech-dispatcher, tuxtype-data, emscripten,
+# sonic-pi-samples and lmms-common.
 # Environment: BENCH_DIR (where the audio goes), BENCH_RUNS (default 5),
 # BENCH_MINUTES (default 12), BENCH_FILES (files for -j, default 120).
 set -euo pipefail
@@ -170,3 +172,6 @@ print("  %s files of %d s, --best -j %d: %.3f s, -j 1: %.3f s: %.1fx, %.2f of th
 print("targets: --best at least +1.5 dB at no more than 3% more bytes (or a level at least 18% smaller at no less SNR);")
 print("         --best at least 100x real time on one core")
 PY
+
+# The same encoders by five measures, on these two and on held-out recordings.
+bash "$root/tools/quality_table.sh" "$root/build-bench" "$work"
