@@ -169,6 +169,8 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
       {{"encode", "--lambda", "1e2", "a.wav"}, "lambda in exponent form"},
       {{"encode", "--lambda", "3.", "a.wav"}, "lambda without its fraction"},
       {{"encode", "--lambda", "1001", "a.wav"}, "lambda beyond 1000"},
+      {{"encode", "--best", "--tune", "loud", "a.wav"}, "no such tuning"},
+      {{"encode", "--tune", "snr", "a.wav"}, "a tuning without the tuned encoder"},
       {{"encode", "-o", "x.zk7", "a.wav", "b.wav"}, "-o with two inputs"},
       {{"encode", "-", "-"}, "standard input twice"},
       {{"encode", "a.wav", "./a.flac"}, "two inputs for one output"},
@@ -187,7 +189,8 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
 
 // --best and --lambda write the tuned encoder's streams: zovik402 decodes
 // them to every sample, the default window size is chosen unless -w fixes
-// it, and a larger lambda gives a smaller file.
+// it, a larger lambda gives a smaller file, and --tune picks what counts as
+// error.
 TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
   const bytes wave = tone_file(20000);
   put("a.wav", wave);
@@ -200,6 +203,8 @@ TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
       {{"--best", "-w", "100"}, "w100.zk7"},
       {{"--lambda", "0.5"}, "fine.zk7"},
       {{"--lambda", "40"}, "coarse.zk7"},
+      {{"--best", "--tune", "snr"}, "snr.zk7"},
+      {{"--best", "--tune", "perceptual"}, "perceptual.zk7"},
   };
   for (const tuned_case& c : cases) {
     std::vector<std::string> args = {"encode", "-q", "-o", c.output};
@@ -212,6 +217,10 @@ TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
   const bytes w100 = get("w100.zk7");
   EXPECT_EQ(w100[14] | w100[15] << 8, 100);
   EXPECT_LT(get("coarse.zk7").size(), get("fine.zk7").size());
+  // The perceptual tuning is the default, and the other one counts errors
+  // otherwise.
+  EXPECT_EQ(get("perceptual.zk7"), get("best.zk7"));
+  EXPECT_NE(get("snr.zk7"), get("best.zk7"));
 }
 
 TEST_F(command_test, AFailedOrInterruptedConversionLeavesNoOutput) {

@@ -47,10 +47,11 @@ bytes decode_samples(const bytes& stream) {
 
 std::uint16_t window_of(const bytes& stream) { return static_cast<std::uint16_t>(stream[14] | stream[15] << 8); }
 
-tuning make_tuning(double lambda, std::uint16_t window) {
+tuning make_tuning(double lambda, std::uint16_t window, tune_for tune = tuning{}.tune) {
   tuning how;
   how.lambda = lambda;
   how.window_size = window;
+  how.tune = tune;
   return how;
 }
 
@@ -101,11 +102,14 @@ TEST(TunedEncoder, EveryStreamDecodesExactlyAsPredicted) {
       make_tuning(0, 0),                        make_tuning(1, 37),
       make_tuning(10, 2),                       make_tuning(30, 1),
       make_tuning(300, 256),                    make_tuning(1000, 0),
+      make_tuning(tuning::historical_size, 0, tune_for::snr),
+      make_tuning(16, 0, tune_for::snr),        make_tuning(1, 37, tune_for::snr),
+      make_tuning(8, 200, tune_for::perceptual),
   };
   for (const corpus_entry& entry : corpus()) {
     for (const tuning& how : tunings) {
       SCOPED_TRACE(entry.name + ", lambda " + std::to_string(how.lambda) + ", window " +
-                   std::to_string(how.window_size));
+                   std::to_string(how.window_size) + (how.tune == tune_for::snr ? ", snr" : ", perceptual"));
       const tuned_run run = encode_tuned(entry.samples, how);
       ASSERT_GE(run.stream.size(), 18u);
       if (how.window_size) {
@@ -206,10 +210,14 @@ TEST(TunedEncoder, PausesAfterSoundDecodeAsTheHeldValue) {
     samples.resize(pause_start + 30 * n, held);
     const std::size_t quiet_from = pause_start + 2 * n;
     for (const double lambda : {4.0, 16.0, 64.0, 400.0}) {
-      SCOPED_TRACE("held " + std::to_string(held) + ", lambda " + std::to_string(lambda));
-      const tuned_run run = encode_tuned(samples, make_tuning(lambda, n));
-      ASSERT_EQ(run.predicted.size(), samples.size());
-      EXPECT_EQ(bytes(run.predicted.begin() + quiet_from, run.predicted.end()), bytes(samples.size() - quiet_from, held));
+      for (const tune_for tune : {tune_for::snr, tune_for::perceptual}) {
+        SCOPED_TRACE("held " + std::to_string(held) + ", lambda " + std::to_string(lambda) +
+                     (tune == tune_for::snr ? ", snr" : ", perceptual"));
+        const tuned_run run = encode_tuned(samples, make_tuning(lambda, n, tune));
+        ASSERT_EQ(run.predicted.size(), samples.size());
+        EXPECT_EQ(bytes(run.predicted.begin() + quiet_from, run.predicted.end()),
+                  bytes(samples.size() - quiet_from, held));
+      }
     }
   }
 }
