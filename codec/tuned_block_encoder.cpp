@@ -109,7 +109,7 @@ double tuned_block_encoder::value_price(int i, std::int32_t change) const {
 // What coefficient i at `steps` will cost in the next block, as if that
 // block could change it alone: unchanged, or at the nearest step to its
 // target or one either side. Zeros are priced at nothing there, as runs
-// and end tokens mostly carry them.
+// and end tokens mostly carry them; its error weighs as this block's does.
 double tuned_block_encoder::next_cost(int i, std::int32_t steps) const {
   const double weight = error_weight_[i];
   const double wanted = next_targets_[i] - static_cast<float>(steps);
@@ -257,6 +257,8 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
   // coefficient as a value near its target and code the rest as the search
   // would from the second coefficient on; all are weighed on the decoder's
   // exact output, which the transform gives for all of them in one batch.
+  // That error is counted unweighted whatever the tuning: the first
+  // coefficient, in which the trials differ, always weighs 1.
   token firsts[trials];
   std::uint32_t bits[trials];
   changes change;
