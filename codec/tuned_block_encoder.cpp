@@ -7,6 +7,7 @@
 #include "codec/quantise.h"
 #include "codec/residue_price.h"
 #include "codec/sample_mapping.h"
+#include "coding/block_coding.h"
 #include "coding/tokens.h"
 
 namespace zovik {
@@ -290,6 +291,8 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
     set_trial(count, change);
     ++count;
   }
+  const int searched = count;
+  if (is_pause(samples, n)) count = add_pause_trials(samples, count, firsts, bits);
   model_.inverse_batch(trial_.data(), values_.data(), static_cast<std::size_t>(count));
 
   int chosen = 0;
@@ -304,13 +307,53 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
     }
   }
 
-  write(firsts[chosen], out);
+  if (chosen < searched) {
+    write(firsts[chosen], out);
+  } else {
+    encode_block(out, cleared_rows_[chosen - searched].data(), window_size());
+  }
   const std::size_t offset = static_cast<std::size_t>(chosen) * n;
   std::copy_n(trial_.data() + offset, n, running_.data());
   std::copy_n(values_.data() + offset, n, decoded_values_.data());
   for (int k = 0; k < n; ++k) decoded_[k] = fixed_to_sample(decoded_values_[k]);
   learn_rounding();
   return {bits[chosen], chosen_error};
+}
+
+// In a pause, the block with every coefficient but the first brought back
+// to zero, which decodes as constant samples, and the first within two
+// steps either way of what gives the samples' mean; coded by the
+// historical rules. The learnt rounding is left out of that aim: it follows
+// blocks with many coefficients, and a cleared one has none.
+int tuned_block_encoder::add_pause_trials(const std::uint8_t* samples, int count, token* firsts,
+                                          std::uint32_t* bits) {
+  const int n = window_size();
+  changes change{};
+  for (int i = 1; i < n; ++i) change[i] = std::clamp(-steps_of(running_[i]), smallest_change, largest_change);
+  double sum = 0;
+  double reach = 0;  // of one step of the first coefficient, summed over the samples
+  for (int k = 0; k < n; ++k) {
+    sum += samples[k];
+    reach += model_.basis(0)[k];
+  }
+  const double level = (sum / n - sample_centre) * reach / model_.weight(0);
+  const std::int32_t centre = nearest_change(level - steps_of(running_[0]));
+  for (int step = -first_reach; step <= first_reach; ++step) {
+    change[0] = std::clamp(centre + step, smallest_change, largest_change);
+    std::array<std::int16_t, max_window_size>& row = cleared_rows_[step + first_reach];
+    for (int i = 0; i < n; ++i) row[i] = static_cast<std::int16_t>(no_change + change[i]);
+    firsts[count] = {};
+    bits[count] = row_bits(row.data());
+    set_trial(count, change);
+    ++count;
+  }
+  return count;
+}
+
+std::uint32_t tuned_block_encoder::row_bits(const std::int16_t* row) {
+  const std::uint64_t before = counter_.bit_count();
+  encode_block(counter_, row, window_size());
+  return static_cast<std::uint32_t>(counter_.bit_count() - before);
 }
 
 std::uint32_t tuned_block_encoder::changes_from(int from, changes& out) const {

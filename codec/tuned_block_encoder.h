@@ -19,7 +19,10 @@
 //      block, whose targets are known, weighed as standing for the blocks
 //      after it too (residue_price.h);
 //   4. the first coefficient, which moves every sample alike, chosen again
-//      on the decoder's exact 8-bit output, clipping included.
+//      on the decoder's exact 8-bit output, clipping included; in a pause,
+//      also with every other coefficient cleared, so that held input can
+//      always decode as held, whatever the learnt rounding makes of the
+//      targets.
 #pragma once
 
 #include <array>
@@ -29,6 +32,7 @@
 #include "codec/decoder_model.h"
 #include "codec/masking.h"
 #include "coding/bit_writer.h"
+#include "common/byte_stream.h"
 #include "coding/token_costs.h"
 #include "common/window.h"
 #include "transform/fixed.h"
@@ -86,6 +90,8 @@ class tuned_block_encoder {
   std::uint32_t changes_with_first(const token& first, changes& out) const;
   std::uint32_t changes_from(int from, changes& out) const;
   void write(const token& first, bit_writer& out) const;
+  int add_pause_trials(const std::uint8_t* samples, int count, token* firsts, std::uint32_t* bits);
+  std::uint32_t row_bits(const std::int16_t* row);
   void set_trial(int t, const changes& change);
   double trial_error(int t, const std::uint8_t* samples) const;
   void learn_rounding();
@@ -112,7 +118,16 @@ class tuned_block_encoder {
   // one that leaves the first coefficient as it is, and the first
   // coefficient within two steps either way of the search's value.
   static constexpr int first_reach = 2;
-  static constexpr int trials = 2 * first_reach + 3;
+  static constexpr int cleared_trials = 2 * first_reach + 1;
+  static constexpr int trials = 2 * first_reach + 3 + cleared_trials;
+  // The cleared trials' rows, as the historical rules code them.
+  std::array<std::array<std::int16_t, max_window_size>, cleared_trials> cleared_rows_{};
+  class discarding_sink final : public byte_sink {
+   public:
+    bool write(const std::uint8_t*, std::size_t) override { return true; }
+  };
+  discarding_sink nowhere_;
+  bit_writer counter_{nowhere_};  // counts the bits of a row
   std::array<fixed, trials * max_window_size> trial_{};
   std::array<fixed, trials * max_window_size> values_{};
   std::array<fixed, max_window_size> decoded_values_{};

@@ -201,22 +201,25 @@ TEST(TunedEncoder, ShortInputsComeNearTheHistoricalSize) {
 // however dear bits are. Past the block that straddles the sound's end
 // (and the next, whose look-ahead saw the pause), the pause decodes as
 // exactly the held value.
+// Both transforms: the direct one's rounding, which the encoder learns from
+// busy blocks, would put a held value off by a step or more.
 TEST(TunedEncoder, PausesAfterSoundDecodeAsTheHeldValue) {
-  constexpr std::size_t n = 256;
-  bytes samples = voiced(20 * n);
-  const std::size_t pause_start = samples.size();
-  for (const std::uint8_t held : {std::uint8_t{128}, std::uint8_t{140}}) {
-    samples.resize(pause_start);
-    samples.resize(pause_start + 30 * n, held);
-    const std::size_t quiet_from = pause_start + 2 * n;
-    for (const double lambda : {4.0, 16.0, 64.0, 400.0}) {
-      for (const tune_for tune : {tune_for::snr, tune_for::perceptual}) {
-        SCOPED_TRACE("held " + std::to_string(held) + ", lambda " + std::to_string(lambda) +
-                     (tune == tune_for::snr ? ", snr" : ", perceptual"));
-        const tuned_run run = encode_tuned(samples, make_tuning(lambda, n, tune));
-        ASSERT_EQ(run.predicted.size(), samples.size());
-        EXPECT_EQ(bytes(run.predicted.begin() + quiet_from, run.predicted.end()),
-                  bytes(samples.size() - quiet_from, held));
+  for (const std::uint16_t n : {std::uint16_t{256}, std::uint16_t{224}}) {
+    bytes samples = voiced(20 * std::size_t{n});
+    const std::size_t pause_start = samples.size();
+    for (const std::uint8_t held : {std::uint8_t{128}, std::uint8_t{140}}) {
+      samples.resize(pause_start);
+      samples.resize(pause_start + 30 * std::size_t{n}, held);
+      const std::size_t quiet_from = pause_start + 2 * std::size_t{n};
+      for (const double lambda : {0.05, 4.0, 16.0, 64.0, 400.0}) {
+        for (const tune_for tune : {tune_for::snr, tune_for::perceptual}) {
+          SCOPED_TRACE("window " + std::to_string(n) + ", held " + std::to_string(held) + ", lambda " +
+                       std::to_string(lambda) + (tune == tune_for::snr ? ", snr" : ", perceptual"));
+          const tuned_run run = encode_tuned(samples, make_tuning(lambda, n, tune));
+          ASSERT_EQ(run.predicted.size(), samples.size());
+          EXPECT_EQ(bytes(run.predicted.begin() + quiet_from, run.predicted.end()),
+                    bytes(samples.size() - quiet_from, held));
+        }
       }
     }
   }
