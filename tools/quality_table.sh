@@ -22,7 +22,8 @@ quality=$build/tools/tuned_quality
 rows=(${QUALITY_ROWS:-best:snr best:perceptual 4 8 16 32 16:snr})
 
 # The held-out recordings: name, package, file, the rate they are coded at
-# (music resampled to 22,050 Hz, speech at its own rate), seconds kept.
+# (music resampled to 22,050 Hz, speech at its own rate; no dither, so that
+# the inputs are the same every time), seconds kept (0: all).
 held_out=(
   "dispatcher speech-dispatcher /usr/share/sounds/speech-dispatcher/dummy-message.wav 16000 0"
   "cheer tuxtype-data /usr/share/tuxtype/sounds/cheer.wav 11025 0"
@@ -49,7 +50,7 @@ for entry in "${held_out[@]}"; do
     echo "skipped: $name ($file; apt-get install $package)"
     continue
   fi
-  [ -f "$name.wav" ] || sox "$file" -r "$rate" -b 16 -c 1 "$name.wav" $([ "$seconds" = 0 ] || echo trim 0 "$seconds")
+  [ -f "$name.wav" ] || sox -D "$file" -r "$rate" -b 16 -c 1 "$name.wav" $([ "$seconds" = 0 ] || echo trim 0 "$seconds")
   inputs+=("$name:held-out")
 done
 
