@@ -123,10 +123,20 @@ CLI::Option* add_input_layout_options(CLI::App& encode, settings& chosen, std::s
 
 // Refuses what the parser cannot see alone; a message and false.
 bool check_combinations(const settings& chosen) {
-  if (chosen.best && chosen.lambda) {
+  struct trade_off {
+    bool given;
+    const char* option;
+    const char* alone;
+  };
+  const trade_off others[] = {{chosen.lambda.has_value(), "--lambda", "--lambda X alone for a fixed trade-off"},
+                              {chosen.quality.has_value(), "--quality", "--quality Q alone for a fixed quality level"},
+                              {chosen.bitrate.has_value(), "--bitrate", "--bitrate KBPS alone for a fixed bit rate"}};
+  for (const trade_off& other : others) {
+    if (!chosen.best || !other.given) continue;
     std::fprintf(stderr,
-                 "zovik: --best and --lambda both set the tuned encoder's trade-off: give --best for the default "
-                 "encoder's size with less noise, or --lambda X alone for a fixed trade-off\n");
+                 "zovik: --best and %s both set the tuned encoder's trade-off: give --best for the default "
+                 "encoder's size with less noise, or %s\n",
+                 other.option, other.alone);
     return false;
   }
   return true;
@@ -236,9 +246,13 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
                              ->type_name("KBPS")
                              ->check(decimal_fraction)
                              ->check(CLI::Range(0.1, 1000.0));
-  // --best with a trade-off of its own is that trade-off.
   lambda->excludes(quality)->excludes(bitrate);
   quality->excludes(bitrate);
+  CLI::Option* tune = encode->add_option("--tune", chosen.tune,
+                                         "what the tuned encoder counts as noise: perceptual (the default: by how "
+                                         "audible it is) or snr (every error alike, for the highest SNR)")
+                          ->type_name("perceptual|snr")
+                          ->check(CLI::IsMember({"perceptual", "snr"}));
   encode->add_option("--rate", chosen.rate, "resample to HZ before encoding (1 to 65535)")
       ->type_name("HZ")
       ->check(decimal)
@@ -275,6 +289,7 @@ std::optional<settings> parse_command_line(int argc, char** argv, int* status) {
   }
   try {
     app.parse(argc, argv);
+    if (tune->count() > 0 && !chosen.tuned()) throw CLI::ValidationError("--tune", "needs the tuned encoder: --best, --lambda, --quality or --bitrate");
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     *status = code == 0 ? 0 : usage_error;

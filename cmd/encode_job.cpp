@@ -36,7 +36,7 @@ class encoder_handle {
     int status = ZOVIK_OK;
     if (how.tuned()) {
       zovik_tuning tuning{how.lambda.value_or(ZOVIK_LAMBDA_HISTORICAL_SIZE), how.window_given ? how.window_size : 0u,
-                          0u};
+                          0u, how.tune == "snr" ? ZOVIK_TUNE_SNR : ZOVIK_TUNE_PERCEPTUAL};
       if (how.quality) tuning.lambda = zovik_quality_lambda(*how.quality);
       if (how.bitrate) tuning.bit_rate = static_cast<unsigned>(std::lround(*how.bitrate * 1000));
       encoder_ = zovik_encoder_create_tuned_ex(rate, &tuning, expected, encoded_output::write, output.write_user(),

@@ -38,6 +38,7 @@ struct settings {
   std::optional<double> lambda;          // --lambda: the tuned encoder at a fixed trade-off
   std::optional<double> quality;         // --quality: the same, as a level of 0 to 10
   std::optional<double> bitrate;         // --bitrate: the tuned encoder aiming at kilobits per second
+  std::string tune = "perceptual";       // --tune: what the tuned encoder counts as noise
   unsigned jobs = 1;                     // -j
   std::optional<unsigned> threads;       // -T, per file
   bool overwrite = false;                // -f

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "codec/quantise.h"
+#include "codec/residue_price.h"
 #include "codec/sample_mapping.h"
+#include "coding/block_coding.h"
 #include "coding/tokens.h"
 
 namespace zovik {
@@ -20,11 +22,6 @@ constexpr float rounding_rate = 1.0f / 16;
 // The decoder's samples sit where its rounding down lands: a value in
 // [s - 128, s - 127) becomes the sample s, so the target is the middle.
 constexpr float sample_centre = 127.5f;
-// How much of a coefficient's cost in the next block its choice in this
-// one weighs: a change made now stays, and what it leaves undone must be
-// paid for there.
-constexpr double future_weight = 1.0;
-
 constexpr double infinite_cost = std::numeric_limits<double>::infinity();
 
 std::int32_t steps_of(fixed coefficient) { return asr(coefficient.raw, 3); }
@@ -40,9 +37,25 @@ std::int32_t nearest_change(double x) {
 
 }  // namespace
 
-tuned_block_encoder::tuned_block_encoder(const decoder_model& model) : model_(model), costs_(model.size()) {
+tuned_block_encoder::tuned_block_encoder(const decoder_model& model, const error_weighting& weighting)
+    : model_(model), costs_(model.size()) {
   const band_bounds bounds = bounds_of(model.size());
-  for (int i = 0; i < model.size(); ++i) bands_[i] = static_cast<std::uint8_t>(band_at(bounds, i));
+  for (int i = 0; i < model.size(); ++i) {
+    bands_[i] = static_cast<std::uint8_t>(band_at(bounds, i));
+    error_weight_[i] = model.weight(i);
+  }
+  if (weighting.tune == tune_for::perceptual) masking_.emplace(model.size(), weighting.sample_rate);
+}
+
+// Unweighted, the squared error a step of each coefficient leaves in the
+// samples; weighted, that times how audible the error is in this block.
+void tuned_block_encoder::set_error_weights() {
+  if (!masking_) return;
+  const int n = window_size();
+  float energy[max_window_size] = {};
+  for (int i = 0; i < n; ++i) energy[i] = model_.weight(i);
+  masking_->weigh(targets_.data(), energy, error_weight_.data());
+  for (int i = 0; i < n; ++i) error_weight_[i] *= energy[i];
 }
 
 // The coefficients, in quantiser steps, whose ideal inverse is nearest to
@@ -97,9 +110,9 @@ double tuned_block_encoder::value_price(int i, std::int32_t change) const {
 // What coefficient i at `steps` will cost in the next block, as if that
 // block could change it alone: unchanged, or at the nearest step to its
 // target or one either side. Zeros are priced at nothing there, as runs
-// and end tokens mostly carry them.
+// and end tokens mostly carry them; its error weighs as this block's does.
 double tuned_block_encoder::next_cost(int i, std::int32_t steps) const {
-  const double weight = model_.weight(i);
+  const double weight = error_weight_[i];
   const double wanted = next_targets_[i] - static_cast<float>(steps);
   double best = weight * wanted * wanted;
   const std::int32_t nearest = nearest_change(wanted);
@@ -108,7 +121,7 @@ double tuned_block_encoder::next_cost(int i, std::int32_t steps) const {
     const double miss = wanted - change;
     best = std::min(best, weight * miss * miss + value_price(i, change));
   }
-  return future_weight * best;
+  return ahead_weight_ * best;
 }
 
 void tuned_block_encoder::search_tokens(double lambda) {
@@ -119,7 +132,7 @@ void tuned_block_encoder::search_tokens(double lambda) {
   double unchanged[max_window_size + 1];
   unchanged[0] = 0;
   for (int i = 0; i < n; ++i) {
-    unchanged[i + 1] = unchanged[i] + double{model_.weight(i)} * wanted_[i] * wanted_[i];
+    unchanged[i + 1] = unchanged[i] + double{error_weight_[i]} * wanted_[i] * wanted_[i];
     if (ahead) unchanged[i + 1] += next_cost(i, steps_of(running_[i]));
   }
   double run_price[run_values + 1];
@@ -127,7 +140,7 @@ void tuned_block_encoder::search_tokens(double lambda) {
 
   cost_[n] = 0;
   for (int i = n - 1; i >= 0; --i) {
-    const double weight = model_.weight(i);
+    const double weight = error_weight_[i];
     const double wanted = wanted_[i];
     const std::int32_t steps = steps_of(running_[i]);
     const std::int32_t nearest = nearest_change(wanted);
@@ -235,13 +248,18 @@ double tuned_block_encoder::trial_error(int t, const std::uint8_t* samples) cons
 tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* samples, const std::uint8_t* next,
                                                          double lambda, bit_writer& out) {
   const int n = window_size();
+  if (is_pause(samples, n)) lambda /= pause_lambda_divisor;
+  ahead_weight_ = look_ahead_weight(lambda);
   set_targets(samples, next);
+  set_error_weights();
   search_tokens(lambda);
 
   // Trial 0 is the search's own choice. The others send the first
   // coefficient as a value near its target and code the rest as the search
   // would from the second coefficient on; all are weighed on the decoder's
   // exact output, which the transform gives for all of them in one batch.
+  // That error is counted unweighted whatever the tuning: the first
+  // coefficient, in which the trials differ, always weighs 1.
   token firsts[trials];
   std::uint32_t bits[trials];
   changes change;
@@ -273,6 +291,8 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
     set_trial(count, change);
     ++count;
   }
+  const int searched = count;
+  if (is_pause(samples, n)) count = add_pause_trials(samples, count, firsts, bits);
   model_.inverse_batch(trial_.data(), values_.data(), static_cast<std::size_t>(count));
 
   int chosen = 0;
@@ -287,13 +307,53 @@ tuned_block_encoder::outcome tuned_block_encoder::encode(const std::uint8_t* sam
     }
   }
 
-  write(firsts[chosen], out);
+  if (chosen < searched) {
+    write(firsts[chosen], out);
+  } else {
+    encode_block(out, cleared_rows_[chosen - searched].data(), window_size());
+  }
   const std::size_t offset = static_cast<std::size_t>(chosen) * n;
   std::copy_n(trial_.data() + offset, n, running_.data());
   std::copy_n(values_.data() + offset, n, decoded_values_.data());
   for (int k = 0; k < n; ++k) decoded_[k] = fixed_to_sample(decoded_values_[k]);
   learn_rounding();
   return {bits[chosen], chosen_error};
+}
+
+// In a pause, the block with every coefficient but the first brought back
+// to zero, which decodes as constant samples, and the first within two
+// steps either way of what gives the samples' mean; coded by the
+// historical rules. The learnt rounding is left out of that aim: it follows
+// blocks with many coefficients, and a cleared one has none.
+int tuned_block_encoder::add_pause_trials(const std::uint8_t* samples, int count, token* firsts,
+                                          std::uint32_t* bits) {
+  const int n = window_size();
+  changes change{};
+  for (int i = 1; i < n; ++i) change[i] = std::clamp(-steps_of(running_[i]), smallest_change, largest_change);
+  double sum = 0;
+  double reach = 0;  // of one step of the first coefficient, summed over the samples
+  for (int k = 0; k < n; ++k) {
+    sum += samples[k];
+    reach += model_.basis(0)[k];
+  }
+  const double level = (sum / n - sample_centre) * reach / model_.weight(0);
+  const std::int32_t centre = nearest_change(level - steps_of(running_[0]));
+  for (int step = -first_reach; step <= first_reach; ++step) {
+    change[0] = std::clamp(centre + step, smallest_change, largest_change);
+    std::array<std::int16_t, max_window_size>& row = cleared_rows_[step + first_reach];
+    for (int i = 0; i < n; ++i) row[i] = static_cast<std::int16_t>(no_change + change[i]);
+    firsts[count] = {};
+    bits[count] = row_bits(row.data());
+    set_trial(count, change);
+    ++count;
+  }
+  return count;
+}
+
+std::uint32_t tuned_block_encoder::row_bits(const std::int16_t* row) {
+  const std::uint64_t before = counter_.bit_count();
+  encode_block(counter_, row, window_size());
+  return static_cast<std::uint32_t>(counter_.bit_count() - before);
 }
 
 std::uint32_t tuned_block_encoder::changes_from(int from, changes& out) const {

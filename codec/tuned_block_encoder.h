@@ -16,16 +16,23 @@
 //      side, as literals or large values, and every run and end token that
 //      could cover the unchanged ones, each priced by its codeword lengths,
 //      and each choice also by what the coefficient will cost in the next
-//      block, whose targets are known;
+//      block, whose targets are known, weighed as standing for the blocks
+//      after it too (residue_price.h);
 //   4. the first coefficient, which moves every sample alike, chosen again
-//      on the decoder's exact 8-bit output, clipping included.
+//      on the decoder's exact 8-bit output, clipping included; in a pause,
+//      also with every other coefficient cleared, so that held input can
+//      always decode as held, whatever the learnt rounding makes of the
+//      targets.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "codec/decoder_model.h"
+#include "codec/masking.h"
 #include "coding/bit_writer.h"
+#include "common/byte_stream.h"
 #include "coding/token_costs.h"
 #include "common/window.h"
 #include "transform/fixed.h"
@@ -40,17 +47,17 @@ class tuned_block_encoder {
     double squared_error;  // of the decoded 8-bit samples against the input, in 8-bit steps squared
   };
 
-  // Codes blocks of model.size() samples as `model` decodes them; the
-  // model, which may serve several encoders, must outlive this one. Test
-  // ok() before coding.
-  explicit tuned_block_encoder(const decoder_model& model);
+  // Codes blocks of model.size() samples as `model` decodes them, counting
+  // the error as `weighting` says; the model, which may serve several
+  // encoders, must outlive this one. Test ok() before coding.
+  explicit tuned_block_encoder(const decoder_model& model, const error_weighting& weighting = {});
 
   bool ok() const { return model_.ok(); }
   std::uint16_t window_size() const { return model_.size(); }
 
   // Codes one block of window_size() samples (the caller completes a last
   // partial block with silence) for the trade-off `lambda`, in squared
-  // 8-bit steps per bit, and writes its tokens.
+  // 8-bit steps per bit (a pause's much less), and writes its tokens.
   // `next` is the block that follows (null for the last one): the choice
   // weighs what each coefficient will cost there too.
   outcome encode(const std::uint8_t* samples, const std::uint8_t* next, double lambda, bit_writer& out);
@@ -71,6 +78,7 @@ class tuned_block_encoder {
 
   void project(const std::uint8_t* samples, std::array<float, max_window_size>& targets) const;
   void set_targets(const std::uint8_t* samples, const std::uint8_t* next);
+  void set_error_weights();
   void set_prices(double lambda);
   double value_price(int i, std::int32_t change) const;
   double next_cost(int i, std::int32_t steps) const;
@@ -82,6 +90,8 @@ class tuned_block_encoder {
   std::uint32_t changes_with_first(const token& first, changes& out) const;
   std::uint32_t changes_from(int from, changes& out) const;
   void write(const token& first, bit_writer& out) const;
+  int add_pause_trials(const std::uint8_t* samples, int count, token* firsts, std::uint32_t* bits);
+  std::uint32_t row_bits(const std::int16_t* row);
   void set_trial(int t, const changes& change);
   double trial_error(int t, const std::uint8_t* samples) const;
   void learn_rounding();
@@ -92,9 +102,12 @@ class tuned_block_encoder {
   std::array<float, max_window_size> rounding_{};   // the inverse's mean rounding error per sample, 8-bit steps
   std::array<float, max_window_size> targets_{};    // this block's coefficients, quantiser steps
   std::array<float, max_window_size> wanted_{};     // wanted change per coefficient, quantiser steps
+  std::optional<masking_model> masking_;            // when the error is weighed by audibility
+  std::array<float, max_window_size> error_weight_{};  // squared sample error per squared step of each coefficient
   std::array<std::uint8_t, max_window_size> next_samples_{};
   std::array<float, max_window_size> next_targets_{};
   bool has_next_ = false;
+  double ahead_weight_ = 1;  // of the next block's cost
   std::array<std::uint8_t, max_window_size> bands_{};  // band of each coefficient
   double priced_lambda_ = -1;                          // lambda of literal_price_
   double literal_price_[3][256] = {};                  // lambda x bits of each literal, by band
@@ -105,7 +118,16 @@ class tuned_block_encoder {
   // one that leaves the first coefficient as it is, and the first
   // coefficient within two steps either way of the search's value.
   static constexpr int first_reach = 2;
-  static constexpr int trials = 2 * first_reach + 3;
+  static constexpr int cleared_trials = 2 * first_reach + 1;
+  static constexpr int trials = 2 * first_reach + 3 + cleared_trials;
+  // The cleared trials' rows, as the historical rules code them.
+  std::array<std::array<std::int16_t, max_window_size>, cleared_trials> cleared_rows_{};
+  class discarding_sink final : public byte_sink {
+   public:
+    bool write(const std::uint8_t*, std::size_t) override { return true; }
+  };
+  discarding_sink nowhere_;
+  bit_writer counter_{nowhere_};  // counts the bits of a row
   std::array<fixed, trials * max_window_size> trial_{};
   std::array<fixed, trials * max_window_size> values_{};
   std::array<fixed, max_window_size> decoded_values_{};

@@ -27,7 +27,7 @@ tuned_encoder::tuned_encoder(std::uint16_t sample_rate, const tuning& how, std::
       lambda_(how.lambda),
       fixed_size_(how.window_size) {
   try {
-    choice_.reset(new (std::nothrow) window_choice(how.window_size, listener, how.path));
+    choice_.reset(new (std::nothrow) window_choice(how.window_size, listener, error_weighting{how.tune, sample_rate}, how.path));
     ok_ = choice_ != nullptr;
     if (follows_size() && ok_) {
       // At the caller's window size, or at 256 when it is chosen.

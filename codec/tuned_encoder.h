@@ -47,6 +47,8 @@ struct tuning {
   std::uint32_t bit_rate = 0;
   // The transforms' processor path; every path writes the same stream.
   simd_path path = widest_simd_path();
+  // What the search counts as error (masking.h).
+  tune_for tune = tune_for::perceptual;
 };
 
 class tuned_encoder final : public stream_encoder {

@@ -21,9 +21,11 @@ namespace zovik {
 class tuned_stream {
  public:
   // Codes blocks as `model` decodes them (the model must outlive the
-  // stream); its decoded samples go to `listener` when not null.
-  tuned_stream(const decoder_model& model, const lambda_steering& lambda, prediction_listener* listener)
-      : coder_(model), writer_(held_), lambda_(lambda), listener_(listener) {}
+  // stream), counting the error as `weighting` says; its decoded samples go
+  // to `listener` when not null.
+  tuned_stream(const decoder_model& model, const lambda_steering& lambda, prediction_listener* listener,
+               const error_weighting& weighting = {})
+      : coder_(model, weighting), writer_(held_), lambda_(lambda), listener_(listener) {}
 
   std::uint16_t window_size() const { return coder_.window_size(); }
 

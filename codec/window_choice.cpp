@@ -34,8 +34,9 @@ std::size_t warm_up(std::size_t start, std::size_t n) {
 
 }  // namespace
 
-window_choice::window_choice(std::uint16_t fixed_size, prediction_listener* listener, simd_path path)
-    : fixed_size_(fixed_size), listener_(listener), path_(path) {}
+window_choice::window_choice(std::uint16_t fixed_size, prediction_listener* listener,
+                             const error_weighting& weighting, simd_path path)
+    : fixed_size_(fixed_size), listener_(listener), weighting_(weighting), path_(path) {}
 
 std::span<const std::uint16_t> window_choice::sizes() const {
   if (fixed_size_) return {&fixed_size_, 1};
@@ -54,7 +55,7 @@ const decoder_model* window_choice::model_for(std::uint16_t n) {
 std::unique_ptr<tuned_stream> window_choice::make_stream(std::uint16_t n, const lambda_steering& lambda) {
   const decoder_model* model = model_for(n);
   if (!model) return nullptr;
-  return std::unique_ptr<tuned_stream>(new (std::nothrow) tuned_stream(*model, lambda, listener_));
+  return std::unique_ptr<tuned_stream>(new (std::nothrow) tuned_stream(*model, lambda, listener_, weighting_));
 }
 
 window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, double log2_lambda,
@@ -69,7 +70,7 @@ window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, 
     // The stretch from a decoder that starts afresh, with no listener.
     const decoder_model* model = model_for(n);
     std::unique_ptr<tuned_stream> stream(
-        model ? new (std::nothrow) tuned_stream(*model, lambda_steering(log2_lambda, lambda), nullptr) : nullptr);
+        model ? new (std::nothrow) tuned_stream(*model, lambda_steering(log2_lambda, lambda), nullptr, weighting_) : nullptr);
     if (!stream) {
       found.out_of_memory = true;
       return found;

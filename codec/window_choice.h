@@ -39,8 +39,10 @@ class window_choice {
   };
 
   // For the caller's window size, or for every candidate size when
-  // `fixed_size` is 0; the streams' transforms run on `path`.
-  window_choice(std::uint16_t fixed_size, prediction_listener* listener, simd_path path = widest_simd_path());
+  // `fixed_size` is 0; the streams count the error as `weighting` says, and
+  // their transforms run on `path`.
+  window_choice(std::uint16_t fixed_size, prediction_listener* listener, const error_weighting& weighting = {},
+                simd_path path = widest_simd_path());
 
   // The sizes the streams may be coded at.
   std::span<const std::uint16_t> sizes() const;
@@ -64,6 +66,7 @@ class window_choice {
 
   std::uint16_t fixed_size_;
   prediction_listener* listener_;
+  error_weighting weighting_;
   simd_path path_;
   std::vector<std::unique_ptr<decoder_model>> models_;
 };

@@ -1,9 +1,9 @@
 // Encodes arbitrary bytes as 8-bit samples with the tuned encoder and
 // decodes the stream again: the decoder must give exactly the samples the
 // encoder predicted, whatever the signal, trade-off and window size. The
-// first byte chooses the trade-off (and a bit rate to aim at), the second
-// the window size (0 leaves it to the encoder), the third how the samples
-// are cut into pieces; the rest are the samples.
+// first byte chooses the trade-off, the tuning (and a bit rate to aim
+// at), the second the window size (0 leaves it to the encoder), the third
+// how the samples are cut into pieces; the rest are the samples.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tuning how;
   how.lambda = lambdas[data[0] % std::size(lambdas)];
   how.bit_rate = bit_rates[data[0] / 16 % std::size(bit_rates)];
+  how.tune = data[0] >= 128 ? tune_for::snr : tune_for::perceptual;
   how.window_size = data[1];
   const std::size_t piece = std::size_t{data[2]} * 7 + 1;
   const std::uint8_t* samples = data + 3;

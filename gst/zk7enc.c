@@ -130,7 +130,7 @@ static gboolean start_encoder(GstZk7Enc *self) {
   if (!downstream_seekable(self)) self->held = g_byte_array_new();
   int status = ZOVIK_OK;
   if (self->tuned) {
-    const zovik_tuning tuning = {self->lambda, self->window_size, 0};
+    const zovik_tuning tuning = {self->lambda, self->window_size, 0, ZOVIK_TUNE_PERCEPTUAL};
     self->encoder = zovik_encoder_create_tuned(self->rate, &tuning, ZOVIK_UNKNOWN_LENGTH, give_bytes, self, &status);
   } else {
     const unsigned window = self->window_size != 0 ? self->window_size : ZOVIK_DEFAULT_WINDOW;

@@ -108,7 +108,7 @@ zovik_encoder* zovik_encoder_create(unsigned sample_rate, unsigned window_size, 
 zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuning* tuning, uint32_t expected_samples,
                                           zovik_write_fn write, void* user, int* error) {
   // A program built against 4.1.0 hands in only lambda and window_size.
-  zovik_tuning early{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0};
+  zovik_tuning early{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0, ZOVIK_TUNE_PERCEPTUAL};
   if (tuning) {
     early.lambda = tuning->lambda;
     early.window_size = tuning->window_size;
@@ -119,7 +119,7 @@ zovik_encoder* zovik_encoder_create_tuned(unsigned sample_rate, const zovik_tuni
 zovik_encoder* zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_tuning* tuning,
                                              uint32_t expected_samples, zovik_write_fn write, void* user,
                                              int* error) {
-  const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0};
+  const zovik_tuning chosen = tuning ? *tuning : zovik_tuning{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0, ZOVIK_TUNE_PERCEPTUAL};
   const bool valid_window = chosen.window_size == 0 || zovik::is_valid_window_size(chosen.window_size);
   if (!write || !valid_rate(sample_rate) || !valid_window || !std::isfinite(chosen.lambda)) {
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
@@ -129,6 +129,7 @@ zovik_encoder* zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_t
   how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
   how.window_size = static_cast<std::uint16_t>(chosen.window_size);
   how.bit_rate = chosen.lambda < 0 ? chosen.bit_rate : 0;
+  how.tune = chosen.tune == ZOVIK_TUNE_SNR ? zovik::tune_for::snr : zovik::tune_for::perceptual;
   return zovik::guarded_handle(error, [&] {
     return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
       return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::tuned_encoder(

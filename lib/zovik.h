@@ -214,6 +214,14 @@ ZOVIK_API int zovik_encode(const unsigned char *samples, size_t count, unsigned 
 /* Aim at the size the historical encoder would write for the same samples. */
 #define ZOVIK_LAMBDA_HISTORICAL_SIZE (-1.0)
 
+/* What the search counts as error (since 4.3.0): each coefficient's squared
+ * error weighed by how audible it is, by a masking threshold from the
+ * block's own spectrum (the default: less audible noise and more
+ * intelligible speech at the same size, for a few tenths of a dB of SNR);
+ * or every squared error alike, for the highest signal-to-noise ratio. */
+#define ZOVIK_TUNE_PERCEPTUAL 0
+#define ZOVIK_TUNE_SNR 1
+
 typedef struct zovik_tuning {
   /* Squared 8-bit steps of error worth one bit: larger values give smaller
    * streams (0 to about 1000; about 4 gives the historical size on speech).
@@ -232,6 +240,9 @@ typedef struct zovik_tuning {
    * stream comes within about 2% of the rate, less closely where the sound
    * ends in a stretch quieter than the rate can fill. */
   unsigned bit_rate;
+  /* Since 4.3.0, read only by the _ex functions below: ZOVIK_TUNE_SNR, or
+   * anything else for ZOVIK_TUNE_PERCEPTUAL. */
+  int tune;
 } zovik_tuning;
 
 /* Like zovik_encoder_create, with the tuned encoder; feed, finish and
@@ -252,7 +263,7 @@ ZOVIK_API zovik_encoder *zovik_encoder_create_tuned(unsigned sample_rate, const 
 ZOVIK_API int zovik_encode_tuned(const unsigned char *samples, size_t count, unsigned sample_rate,
                                  const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
 
-/* As the two above, reading the whole zovik_tuning, bit_rate included
+/* As the two above, reading the whole zovik_tuning, bit_rate and tune included
  * (since 4.3.0; the two above read lambda and window_size only). */
 ZOVIK_API zovik_encoder *zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_tuning *tuning,
                                                        uint32_t expected_samples, zovik_write_fn write, void *user,

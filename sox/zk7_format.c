@@ -221,7 +221,7 @@ static int zk7_startwrite(sox_format_t *ft) {
     state->encoder = zovik_encoder_create((unsigned)rate, ZOVIK_DEFAULT_WINDOW, expected, put_bytes, ft,
                                           &status);
   } else {
-    const zovik_tuning tuning = {compression == 0 ? ZOVIK_LAMBDA_HISTORICAL_SIZE : compression, 0, 0};
+    const zovik_tuning tuning = {compression == 0 ? ZOVIK_LAMBDA_HISTORICAL_SIZE : compression, 0, 0, ZOVIK_TUNE_PERCEPTUAL};
     state->encoder = zovik_encoder_create_tuned((unsigned)rate, &tuning, expected, put_bytes, ft, &status);
   }
   if (state->encoder == NULL) {

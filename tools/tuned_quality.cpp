@@ -6,10 +6,15 @@
 // own prediction of the decoder's output, which is first checked, sample
 // for sample, against what the decoder makes of the stream.
 //
-//   tuned_quality FILE.wav best 2 4 8 ...   ("best": the historical size)
+//   tuned_quality [--dump DIR] FILE.wav best 2 4 8:snr ...
+//
+// ("best": the historical size; ":snr" or ":perceptual" picks the tuning,
+// which is otherwise the library's default.)
 //
 // One line per encoder: name, bytes, kbit/s, SNR dB, segmental SNR dB,
-// window size.
+// window size. With --dump, DIR/input.u8 gets the 8-bit input and
+// DIR/NAME.u8 each encoder's decoded samples, raw, for
+// quality_measures.py.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -75,7 +80,20 @@ bytes decode(const bytes& stream) {
   return decoded;
 }
 
+std::string dump_dir;
+
+void dump(const std::string& name, const bytes& samples) {
+  if (dump_dir.empty()) return;
+  std::ofstream file(dump_dir + "/" + name + ".u8", std::ios::binary);
+  file.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+  if (!file) {
+    std::fprintf(stderr, "tuned_quality: cannot write %s in %s\n", name.c_str(), dump_dir.c_str());
+    std::exit(1);
+  }
+}
+
 void report(const std::string& name, const bytes& input, const bytes& stream, const bytes& output, unsigned rate) {
+  dump(name, output);
   const double seconds = static_cast<double>(input.size()) / rate;
   std::printf("%s %zu %.2f %.2f %.2f %u\n", name.c_str(), stream.size(),
               static_cast<double>(stream.size() - ZOVIK_HEADER_SIZE) * 8 / seconds / 1000, snr_db(input, output),
@@ -85,8 +103,13 @@ void report(const std::string& name, const bytes& input, const bytes& stream, co
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--dump") {
+    dump_dir = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tuned_quality FILE.wav [best|LAMBDA]...\n");
+    std::fprintf(stderr, "usage: tuned_quality [--dump DIR] FILE.wav [best|LAMBDA]...\n");
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
@@ -100,6 +123,7 @@ int main(int argc, char** argv) {
   }
   const bytes input(read, read + count);
   zovik_free(read);
+  dump("input", input);
 
   unsigned char* zk7 = nullptr;
   size_t size = 0;
@@ -109,9 +133,14 @@ int main(int argc, char** argv) {
   report("historical", input, historical, decode(historical), info.sample_rate);
 
   for (int a = 2; a < argc; ++a) {
-    const std::string level = argv[a];
+    // LEVEL or LEVEL:snr / LEVEL:perceptual, the tuning's default otherwise.
+    const std::string given = argv[a];
+    const std::string level = given.substr(0, given.find(':'));
+    const std::string tune = given.find(':') == std::string::npos ? "" : given.substr(given.find(':') + 1);
     zovik::tuning how;
     if (level != "best") how.lambda = std::atof(level.c_str());
+    if (tune == "snr") how.tune = zovik::tune_for::snr;
+    if (tune == "perceptual") how.tune = zovik::tune_for::perceptual;
     zovik::memory_sink sink;
     zovik::prediction_collector prediction;
     zovik::tuned_encoder encoder(static_cast<std::uint16_t>(info.sample_rate), how,
@@ -122,7 +151,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tuned_quality: the decoder does not give the predicted samples (%s)\n", level.c_str());
       return 1;
     }
-    report(level == "best" ? "best" : "lambda-" + level, input, sink.bytes(), prediction.samples(), info.sample_rate);
+    const std::string name = (level == "best" ? "best" : "lambda-" + level) + (tune.empty() ? "" : "-" + tune);
+    report(name, input, sink.bytes(), prediction.samples(), info.sample_rate);
   }
   return 0;
 }

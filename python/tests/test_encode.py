@@ -61,7 +61,9 @@ def test_write_equals_the_command(work, layout):
         ({"best": True}, ["--best"]),
         ({"best": True, "window": 128}, ["--best", "-w", "128"]),
         ({"lam": 6.0}, ["--lambda", "6"]),
-        ({"best": True, "lam": 2.5, "window": 200}, ["--best", "--lambda", "2.5", "-w", "200"]),
+        # A fixed trade-off is that trade-off, with or without best (the
+        # command refuses the two together).
+        ({"best": True, "lam": 2.5, "window": 200}, ["--lambda", "2.5", "-w", "200"]),
     ],
     ids=lambda value: " ".join(value) if isinstance(value, list) else None,
 )

@@ -43,7 +43,7 @@ def encode(
     on a WAVE file of the same samples. ``best`` uses the tuned encoder at
     the historical encoder's size (``zovik encode --best``); ``lam`` the
     tuned encoder at a fixed trade-off (``--lambda``: larger gives smaller
-    streams, 4 is near the historical size). ``window`` is the DCT window
+    streams, 4 is near the historical size), with or without ``best``. ``window`` is the DCT window
     size, 1 to 256 (``-w``): by default 256 for the historical encoder, and
     chosen per file by the tuned one. A rate outside 1..65535 raises
     ValueError.

@@ -199,6 +199,8 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
       {{"encode", "--bitrate", "0", "a.wav"}, "no bit rate"},
       {{"encode", "--quality", "3", "--bitrate", "8", "a.wav"}, "--quality and --bitrate"},
       {{"encode", "--lambda", "4", "--quality", "5", "a.wav"}, "--lambda and --quality"},
+      {{"encode", "--best", "--tune", "loud", "a.wav"}, "no such tuning"},
+      {{"encode", "--tune", "snr", "a.wav"}, "a tuning without the tuned encoder"},
       {{"encode", "-o", "x.zk7", "a.wav", "b.wav"}, "-o with two inputs"},
       {{"encode", "-", "-"}, "standard input twice"},
       {{"encode", "a.wav", "./a.flac"}, "two inputs for one output"},
@@ -217,8 +219,8 @@ TEST_F(command_test, HelpAndVersionSucceedAndBadCommandLinesAreRefused) {
 
 // --best, --lambda, --quality and --bitrate write the tuned encoder's
 // streams: zovik402 decodes them to every sample, the default window size
-// is chosen unless -w fixes it, a larger lambda gives a smaller file, and
-// a quality level is its lambda.
+// is chosen unless -w fixes it, a larger lambda gives a smaller file, a
+// quality level is its lambda, and --tune picks what counts as error.
 TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
   const bytes wave = tone_file(20000);
   put("a.wav", wave);
@@ -234,6 +236,8 @@ TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
       {{"--quality", "5"}, "quality5.zk7"},
       {{"--lambda", "4"}, "lambda4.zk7"},
       {{"--bitrate", "12"}, "rate12.zk7"},
+      {{"--best", "--tune", "snr"}, "snr.zk7"},
+      {{"--best", "--tune", "perceptual"}, "perceptual.zk7"},
   };
   for (const tuned_case& c : cases) {
     std::vector<std::string> args = {"encode", "-q", "-o", c.output};
@@ -248,6 +252,10 @@ TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
   EXPECT_LT(get("coarse.zk7").size(), get("fine.zk7").size());
   // Level 5 is lambda 4 x 2^0.
   EXPECT_EQ(get("quality5.zk7"), get("lambda4.zk7"));
+  // The perceptual tuning is the default, and the other one counts errors
+  // otherwise.
+  EXPECT_EQ(get("perceptual.zk7"), get("best.zk7"));
+  EXPECT_NE(get("snr.zk7"), get("best.zk7"));
 }
 
 TEST_F(command_test, AFailedOrInterruptedConversionLeavesNoOutput) {

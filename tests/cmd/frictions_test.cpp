@@ -30,6 +30,12 @@ TEST_F(command_test, WordsThatAreNoCommandAreNamedWithTheCommands) {
       {{"encode", "--best", "--lambda", "8", "x.wav"},
        "zovik: --best and --lambda both set the tuned encoder's trade-off: give --best for the default encoder's "
        "size with less noise, or --lambda X alone for a fixed trade-off\n"},
+      {{"encode", "--best", "--quality", "7", "x.wav"},
+       "zovik: --best and --quality both set the tuned encoder's trade-off: give --best for the default encoder's "
+       "size with less noise, or --quality Q alone for a fixed quality level\n"},
+      {{"encode", "--bitrate", "12", "--best", "x.wav"},
+       "zovik: --best and --bitrate both set the tuned encoder's trade-off: give --best for the default encoder's "
+       "size with less noise, or --bitrate KBPS alone for a fixed bit rate\n"},
       {{"encode", "--raw", "8000,s20le,1", "x.wav"},
        "zovik: --raw: unknown sample format s20le (one of u8, s8, s16le, s16be, s24le, s24be, s32le, s32be, f32le, "
        "f32be, f64le, f64be, ulaw, alaw)\n"},

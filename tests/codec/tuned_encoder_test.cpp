@@ -47,10 +47,11 @@ bytes decode_samples(const bytes& stream) {
 
 std::uint16_t window_of(const bytes& stream) { return static_cast<std::uint16_t>(stream[14] | stream[15] << 8); }
 
-tuning make_tuning(double lambda, std::uint16_t window) {
+tuning make_tuning(double lambda, std::uint16_t window, tune_for tune = tuning{}.tune) {
   tuning how;
   how.lambda = lambda;
   how.window_size = window;
+  how.tune = tune;
   return how;
 }
 
@@ -101,11 +102,14 @@ TEST(TunedEncoder, EveryStreamDecodesExactlyAsPredicted) {
       make_tuning(0, 0),                        make_tuning(1, 37),
       make_tuning(10, 2),                       make_tuning(30, 1),
       make_tuning(300, 256),                    make_tuning(1000, 0),
+      make_tuning(tuning::historical_size, 0, tune_for::snr),
+      make_tuning(16, 0, tune_for::snr),        make_tuning(1, 37, tune_for::snr),
+      make_tuning(8, 200, tune_for::perceptual),
   };
   for (const corpus_entry& entry : corpus()) {
     for (const tuning& how : tunings) {
       SCOPED_TRACE(entry.name + ", lambda " + std::to_string(how.lambda) + ", window " +
-                   std::to_string(how.window_size));
+                   std::to_string(how.window_size) + (how.tune == tune_for::snr ? ", snr" : ", perceptual"));
       const tuned_run run = encode_tuned(entry.samples, how);
       ASSERT_GE(run.stream.size(), 18u);
       if (how.window_size) {
@@ -231,6 +235,35 @@ TEST(TunedEncoder, EveryProcessorPathWritesTheSameStream) {
         on_path.path = path;
         EXPECT_EQ(encode_tuned(*samples, on_path).stream, reference)
             << name_of(path) << ", lambda " << how.lambda << ", rate " << how.bit_rate << ", " << samples->size();
+      }
+    }
+  }
+}
+
+// Held input after sound: the coefficients the sound left in the decoder's
+// running sum must be cleared, or they ring on as tones through the pause,
+// however dear bits are. Past the block that straddles the sound's end
+// (and the next, whose look-ahead saw the pause), the pause decodes as
+// exactly the held value.
+// Both transforms: the direct one's rounding, which the encoder learns from
+// busy blocks, would put a held value off by a step or more.
+TEST(TunedEncoder, PausesAfterSoundDecodeAsTheHeldValue) {
+  for (const std::uint16_t n : {std::uint16_t{256}, std::uint16_t{224}}) {
+    bytes samples = voiced(20 * std::size_t{n});
+    const std::size_t pause_start = samples.size();
+    for (const std::uint8_t held : {std::uint8_t{128}, std::uint8_t{140}}) {
+      samples.resize(pause_start);
+      samples.resize(pause_start + 30 * std::size_t{n}, held);
+      const std::size_t quiet_from = pause_start + 2 * std::size_t{n};
+      for (const double lambda : {0.05, 4.0, 16.0, 64.0, 400.0}) {
+        for (const tune_for tune : {tune_for::snr, tune_for::perceptual}) {
+          SCOPED_TRACE("window " + std::to_string(n) + ", held " + std::to_string(held) + ", lambda " +
+                       std::to_string(lambda) + (tune == tune_for::snr ? ", snr" : ", perceptual"));
+          const tuned_run run = encode_tuned(samples, make_tuning(lambda, n, tune));
+          ASSERT_EQ(run.predicted.size(), samples.size());
+          EXPECT_EQ(bytes(run.predicted.begin() + quiet_from, run.predicted.end()),
+                    bytes(samples.size() - quiet_from, held));
+        }
       }
     }
   }

@@ -196,7 +196,7 @@ TEST(Status, FailedCallsClearTheirOutputs) {
   EXPECT_EQ(size, 0u);
   zk7 = &sentinel;
   size = 77;
-  const zovik_tuning bad_lambda{std::nan(""), 0, 0};
+  const zovik_tuning bad_lambda{std::nan(""), 0, 0, ZOVIK_TUNE_PERCEPTUAL};
   EXPECT_EQ(zovik_encode_tuned(&sentinel, 1, 8000, &bad_lambda, &zk7, &size), ZOVIK_ERR_ARGUMENT);
   EXPECT_EQ(zk7, nullptr);
   EXPECT_EQ(size, 0u);

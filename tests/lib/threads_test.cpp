@@ -49,8 +49,12 @@ TEST(Threads, ManyEncodersAndDecodersAtOnceGiveTheProgramsBytes) {
 // Tuned encoders share nothing either: on threads at once each writes the
 // stream it writes alone.
 TEST(Threads, ManyTunedEncodersAtOnceWriteWhatEachWritesAlone) {
-  const zovik_tuning tunings[] = {{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0}, {4, 0, 0}, {ZOVIK_LAMBDA_HISTORICAL_SIZE, 100, 0},
-                                  {8, 256, 0}, {1, 37, 0}, {ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0}};
+  const zovik_tuning tunings[] = {{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0, ZOVIK_TUNE_PERCEPTUAL},
+                                  {4, 0, 0, ZOVIK_TUNE_PERCEPTUAL},
+                                  {ZOVIK_LAMBDA_HISTORICAL_SIZE, 100, 0, ZOVIK_TUNE_PERCEPTUAL},
+                                  {8, 256, 0, ZOVIK_TUNE_SNR},
+                                  {1, 37, 0, ZOVIK_TUNE_SNR},
+                                  {ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0, ZOVIK_TUNE_PERCEPTUAL}};
   struct job {
     bytes samples, alone, together;
     zovik_tuning tuning;

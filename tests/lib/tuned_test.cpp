@@ -41,8 +41,9 @@ TEST(Tuned, BadSettingsAreRefused) {
     zovik_tuning tuning;
   };
   const double infinite = std::numeric_limits<double>::infinity();
-  for (const setting& s : {setting{8000, {nan, 0, 0}}, setting{8000, {infinite, 0, 0}}, setting{8000, {3, 257, 0}},
-                           setting{65536, {3, 0, 0}}}) {
+  for (const setting& s :
+       {setting{8000, {nan, 0, 0, ZOVIK_TUNE_PERCEPTUAL}}, setting{8000, {infinite, 0, 0, ZOVIK_TUNE_PERCEPTUAL}},
+        setting{8000, {3, 257, 0, ZOVIK_TUNE_PERCEPTUAL}}, setting{65536, {3, 0, 0, ZOVIK_TUNE_PERCEPTUAL}}}) {
     int status = ZOVIK_OK;
     EXPECT_EQ(zovik_encoder_create_tuned(s.rate, &s.tuning, 0, append_to, &out, &status), nullptr);
     EXPECT_EQ(status, ZOVIK_ERR_ARGUMENT);
@@ -58,7 +59,10 @@ TEST(Tuned, BadSettingsAreRefused) {
 
 TEST(Tuned, StreamsAreWholeAndDecodeToEverySample) {
   const bytes samples = voiced(140000);
-  const zovik_tuning tunings[] = {{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0}, {-7, 100, 0}, {0, 256, 0}, {12.5, 0, 0}};
+  const zovik_tuning tunings[] = {{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0, ZOVIK_TUNE_PERCEPTUAL},
+                                  {-7, 100, 0, ZOVIK_TUNE_SNR},
+                                  {0, 256, 0, ZOVIK_TUNE_PERCEPTUAL},
+                                  {12.5, 0, 0, ZOVIK_TUNE_SNR}};
   for (const zovik_tuning& tuning : tunings) {
     SCOPED_TRACE(std::to_string(tuning.lambda) + " " + std::to_string(tuning.window_size));
     unsigned char* zk7 = nullptr;
@@ -86,7 +90,7 @@ TEST(Tuned, StreamsAreWholeAndDecodeToEverySample) {
 // open.
 TEST(Tuned, NoTuningAimsAtTheHistoricalSize) {
   const bytes samples = voiced(40000);
-  const zovik_tuning open{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0};
+  const zovik_tuning open{ZOVIK_LAMBDA_HISTORICAL_SIZE, 0, 0, ZOVIK_TUNE_PERCEPTUAL};
   EXPECT_EQ(tuned_in_pieces(samples, nullptr, {4096}), tuned_in_pieces(samples, &open, {4096}));
 }
 
