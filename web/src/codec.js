@@ -5,7 +5,8 @@
 //
 // The structs of zovik.h are laid out here by hand, as wasm32 lays them out:
 // size_t and pointers are 32 bits, zovik_info and zovik_wave_info are runs
-// of 32-bit fields, and zovik_tuning is a double followed by an unsigned and an int.
+// of 32-bit fields, and zovik_tuning begins with a double and an unsigned, all that
+// zovik_encode_tuned and zovik_encoder_create_tuned read of it.
 //
 // The page's worker bundle carries this file with its `export` keywords
 // removed (tools/web.sh), so every export stays at the start of a line.
@@ -177,7 +178,6 @@ export function bindZovik(wasm) {
       if (tuned) {
         wasm.HEAPF64[tuningAt >>> 3] = lambda ?? -1;
         wasm.HEAPU32[(tuningAt + 8) >>> 2] = window;
-        wasm.HEAP32[(tuningAt + 12) >>> 2] = 0; // tune: perceptual
         status = wasm._zovik_encode_tuned(samplesIn, input.length, rate, tuningAt, zk7At, sizeAt);
       } else {
         status = wasm._zovik_encode(samplesIn, input.length, rate, window, zk7At, sizeAt);
