@@ -28,7 +28,7 @@ __all__ = [
     "library_version",
 ]
 
-__version__ = "4.2.0"
+__version__ = "4.3.0"
 
 
 def library_version() -> str:
