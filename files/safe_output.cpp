@@ -138,17 +138,33 @@ void safe_output::create_named(mode_t mode) {
 // named temporary is, for the moment until it is renamed into place.
 // Returns 0 or the errno of the failure.
 int safe_output::name_unnamed() {
-  const std::string entry = entry_of_open_file(fileno(stream_));
   int error = EEXIST;
   for (int attempt = 0; attempt < most_names_tried && error == EEXIST; ++attempt) {
     temporary_ = temporary_name(target_);
     guard_ = guard_for(temporary_);
-    if (linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    error = errno_or(EIO);
+    if ((error = link_open_file(temporary_)) == 0) return 0;
     guard_.reset();
     temporary_.clear();
   }
   return error;
+}
+
+// Gives the unnamed file `name`, which must be free. Returns 0 or an errno.
+int safe_output::link_open_file(const std::string& name) const {
+  const std::string entry = entry_of_open_file(fileno(stream_));
+  return linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno_or(EIO);
+}
+
+// A new file takes its own name at once, which fails, as a rename under
+// `keep` would, if a file of that name appeared meanwhile; one that
+// appeared is replaced through a hidden name as an old file is. Sets
+// `placed` when the output has its name. Returns 0 or an errno.
+int safe_output::name_finished(bool& placed) {
+  const int direct = existing_ ? EEXIST : link_open_file(target_);
+  placed = direct == 0;
+  if (placed) return 0;
+  if (direct == EEXIST && rule_ == existing_file::keep) return EEXIST;
+  return name_unnamed();
 }
 
 void safe_output::write_at(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
@@ -185,10 +201,14 @@ void safe_output::commit() {
   if (stream_ == nullptr) throw file_error(file_problem::write_failed, name_, EBADF);
   int error = std::ferror(stream_) != 0 || std::fflush(stream_) != 0 ? errno_or(EIO) : 0;
   if (error == 0 && seekable()) error = finish_temporary();
-  if (error == 0 && seekable() && temporary_.empty()) error = name_unnamed();
-  if (!held_ && std::fclose(stream_) != 0 && error == 0) error = errno_or(EIO);
+  bool placed = false;
+  if (error == 0 && seekable() && temporary_.empty()) error = name_finished(placed);
+  if (!held_ && std::fclose(stream_) != 0 && error == 0) {
+    error = errno_or(EIO);
+    if (placed) unlink(target_.c_str());  // the name was there for nothing of ours before
+  }
   stream_ = nullptr;
-  if (error == 0 && seekable()) error = move_into_place(temporary_, target_, rule_);
+  if (error == 0 && seekable() && !placed) error = move_into_place(temporary_, target_, rule_);
   if (error != 0) {
     remove_temporary();
     const bool appeared = error == EEXIST && rule_ == existing_file::keep;

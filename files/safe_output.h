@@ -73,6 +73,8 @@ class safe_output {
   bool create_unnamed(mode_t mode);
   void create_named(mode_t mode);
   int name_unnamed();
+  int link_open_file(const std::string& name) const;
+  int name_finished(bool& placed);
   std::unique_ptr<pending_removal> guard_for(const std::string& temporary) const;
   int finish_temporary();
   void remove_temporary() noexcept;

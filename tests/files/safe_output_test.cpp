@@ -203,6 +203,18 @@ TEST(SafeOutputLayer, AFileThatIsKeptIsNeverReplaced) {
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"there", "link", "late"}));
 }
 
+// With leave to replace, a file that appears while a new output is written
+// is replaced by the output like any old file, and nothing else stays.
+TEST(SafeOutputLayer, AFileThatAppearsMeanwhileIsReplacedWhenThatIsAllowed) {
+  temp_dir dir;
+  safe_output out(dir / "late", existing_file::replace);
+  ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), out.stream()), content.size());
+  write_file(dir / "late", bytes{'o', 'l', 'd'});
+  out.commit();
+  EXPECT_EQ(read_file(dir / "late"), content);
+  EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"late"});
+}
+
 // A directory is no output; a device is written directly and the link that
 // leads to it stays.
 TEST(SafeOutputLayer, DirectoriesAreRefusedAndDevicesWrittenDirectly) {
