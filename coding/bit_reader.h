@@ -41,6 +41,8 @@ class bit_reader {
   static constexpr std::size_t chunk_size = 1 << 16;
   // The most bits `ensure` can promise.
   static constexpr int max_ensured = 56;
+  // The most valid bits the accumulator holds: one short of its width.
+  static constexpr int max_valid = 63;
 
   // Reads nothing yet: the first byte is fetched when a bit is wanted.
   explicit bit_reader(byte_source& source) : source_(source) {}
@@ -51,7 +53,7 @@ class bit_reader {
   // buffer.
   struct position {
     std::uint64_t accumulator = 0;
-    int valid = 0;  // 0..64
+    int valid = 0;  // 0..max_valid
     const std::uint8_t* next = nullptr;
     const std::uint8_t* end = nullptr;
 
@@ -65,18 +67,21 @@ class bit_reader {
       accumulator <<= count;
       valid -= count;
     }
-    // Eight bytes at once, bit 63 first, when the buffer holds them. Only
-    // whole bytes count; the bits of a byte that did not fit all in are
-    // cleared again and loaded by the next refill.
+    // Tops the accumulator up to 56..63 valid bits from eight bytes of the
+    // buffer, when it holds them, whatever the bits already valid: with no
+    // branch on the count there is nothing to mispredict. Only whole bytes
+    // count; the bits of a byte that did not fit all in are cleared again
+    // and loaded by the next refill. Valid bits stay below 64, so no shift
+    // here reaches the width of the accumulator.
     bool load_word() {
       if (end - next < 8) return false;
       std::uint64_t word = 0;
       for (int k = 0; k < 8; ++k) word = word << 8 | next[k];
-      const int taken = (64 - valid) / 8;
+      const int taken = (max_valid - valid) / 8;
       accumulator |= word >> valid;
       valid += 8 * taken;
       next += taken;
-      if (valid < 64) accumulator &= ~std::uint64_t{0} << (64 - valid);
+      accumulator &= ~std::uint64_t{0} << (64 - valid);
       return true;
     }
   };
@@ -93,7 +98,7 @@ class bit_reader {
 
     // Makes at least `count` (0..max_ensured) bits available to peek.
     void ensure(int count) {
-      if (at_.valid >= count || at_.load_word()) return;
+      if (at_.load_word() || at_.valid >= count) return;
       // A copy goes to the reader, so that the cursor's own position never
       // leaves the loop's locals.
       at_ = reader_.refilled(at_);
@@ -118,7 +123,7 @@ class bit_reader {
 
   // The same fast path as a cursor's, on the reader's own position.
   void ensure(int count) {
-    if (at_.valid < count && !at_.load_word()) refill();
+    if (!at_.load_word() && at_.valid < count) refill();
   }
   std::uint32_t peek(int count) const { return at_.peek(count); }
   void skip(int count) { at_.skip(count); }
