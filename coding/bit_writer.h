@@ -55,9 +55,10 @@ class bit_writer {
     // that many, to the buffer as four bytes. The four bytes are stored
     // whether or not they are complete, and counted only when they are:
     // no branch on the count, so nothing to mispredict. The buffer has room
-    // for them at `used`, a multiple of four between flushes (a full buffer
-    // has a word of slack). A store of a whole word, unlike one of a byte,
-    // cannot alias the position, which so stays in registers.
+    // for them at `used`, a multiple of four between flushes: a full buffer
+    // goes to the sink before the next write. A store of a whole word,
+    // unlike one of a byte, cannot alias the position, which so stays in
+    // registers.
     void put(std::uint32_t value, int count, std::uint32_t* words) {
       const std::uint64_t low_bits = value & ((std::uint64_t{1} << count) - 1u);
       accumulator = accumulator << count | low_bits;
@@ -136,10 +137,9 @@ class bit_writer {
   position at_;
   std::uint64_t bits_before_ = 0;  // bits handed over (or dropped after a failure)
   bool failed_ = false;
-  // The buffer as words, with one of slack past a full buffer, where `put`
-  // may store a word it does not count; its bytes, in stream order, are
-  // those the sink gets.
-  std::uint32_t words_[chunk_size / 4 + 1];
+  // The buffer as words; their bytes, in stream order, are those the sink
+  // gets.
+  std::uint32_t words_[chunk_size / 4];
   std::uint8_t* const buffer_ = reinterpret_cast<std::uint8_t*>(words_);
 };
 
