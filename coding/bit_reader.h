@@ -68,11 +68,10 @@ class bit_reader {
       valid -= count;
     }
     // Tops the accumulator up to 56..63 valid bits from eight bytes of the
-    // buffer, when it holds them, whatever the bits already valid: with no
-    // branch on the count there is nothing to mispredict. Only whole bytes
-    // count; the bits of a byte that did not fit all in are cleared again
-    // and loaded by the next refill. Valid bits stay below 64, so no shift
-    // here reaches the width of the accumulator.
+    // buffer, when it holds them. Only whole bytes count; the bits of a byte
+    // that did not fit all in are cleared again and loaded by the next
+    // refill. Valid bits stay below 64, so no shift here reaches the width
+    // of the accumulator.
     bool load_word() {
       if (end - next < 8) return false;
       std::uint64_t word = 0;
@@ -98,7 +97,7 @@ class bit_reader {
 
     // Makes at least `count` (0..max_ensured) bits available to peek.
     void ensure(int count) {
-      if (at_.load_word() || at_.valid >= count) return;
+      if (at_.valid >= count || at_.load_word()) return;
       // A copy goes to the reader, so that the cursor's own position never
       // leaves the loop's locals.
       at_ = reader_.refilled(at_);
@@ -123,7 +122,7 @@ class bit_reader {
 
   // The same fast path as a cursor's, on the reader's own position.
   void ensure(int count) {
-    if (!at_.load_word() && at_.valid < count) refill();
+    if (at_.valid < count && !at_.load_word()) refill();
   }
   std::uint32_t peek(int count) const { return at_.peek(count); }
   void skip(int count) { at_.skip(count); }

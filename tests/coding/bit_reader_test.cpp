@@ -114,11 +114,11 @@ TEST(BitReaderEnsure, MakesAllItPromisesAvailable) {
   }
 }
 
-// A decoder's cursor tops its word up at every step, whatever it holds.
-// Stepped through a stream one chunk and 13 bytes long, so that the eight
-// bytes it loads at once run out at the end of the first buffer, at the end
-// of the second and at the end of the data, it delivers every bit in order
-// and then, past the last byte, that byte's bits over and over.
+// A decoder's cursor, asked for a few bits or for all it can promise at
+// every step: stepped through a stream one chunk and 13 bytes long, so that
+// the eight bytes it loads at once run out at the end of the first buffer,
+// at the end of the second and at the end of the data, it delivers every
+// bit in order and then, past the last byte, that byte's bits over and over.
 TEST(BitReaderCursor, TopsUpAcrossChunksAndPastTheEnd) {
   bytes content(bit_reader::chunk_size + 13);
   for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<std::uint8_t>(k * 0x4B + (k >> 8));
