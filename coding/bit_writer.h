@@ -17,7 +17,6 @@
 // back to memory at every byte stored into the buffer.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +28,6 @@ class bit_writer {
  public:
   // Bytes gathered before they are handed to the sink in one write.
   static constexpr std::size_t chunk_size = 4096;
-  static_assert(chunk_size % 4 == 0);
 
   explicit bit_writer(byte_sink& sink) : sink_(sink) {}
   // Flushes, so that an early return still leaves every bit in the sink.
@@ -37,44 +35,32 @@ class bit_writer {
   bit_writer(const bit_writer&) = delete;
   bit_writer& operator=(const bit_writer&) = delete;
 
-  // A word as the four bytes of the stream, most significant first, in
-  // memory.
-  static constexpr std::uint32_t in_stream_order(std::uint32_t word) {
-    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-    if constexpr (std::endian::native == std::endian::big) return word;
-    return word >> 24 | (word >> 8 & 0xff00u) | (word << 8 & 0xff0000u) | word << 24;
-  }
-
   // What the writer holds that is not yet in the buffer, and the buffer's fill.
   struct position {
     std::uint64_t accumulator = 0;  // the last `pending` bits written are its low bits
     int pending = 0;                // 0..31 between writes
     std::size_t used = 0;           // bytes of the buffer filled
 
-    // Adds the bits and moves the oldest 32 pending bits, if there are
-    // that many, to the buffer as four bytes. The four bytes are stored
-    // whether or not they are complete, and counted only when they are:
-    // no branch on the count, so nothing to mispredict. The buffer has room
-    // for them at `used`, a multiple of four between flushes: a full buffer
-    // goes to the sink before the next write. A store of a whole word,
-    // unlike one of a byte, cannot alias the position, which so stays in
-    // registers.
-    void put(std::uint32_t value, int count, std::uint32_t* words) {
+    // Adds the bits; true when 32 or more are pending.
+    bool put(std::uint32_t value, int count) {
       const std::uint64_t low_bits = value & ((std::uint64_t{1} << count) - 1u);
       accumulator = accumulator << count | low_bits;
       pending += count;
-      // pending is 0..63 here; with 32 or more the 32 oldest of them sit
-      // right above the lowest pending % 32, and the bits above those are
-      // old ones already spilled.
-      const auto word = static_cast<std::uint32_t>(accumulator >> (pending & 31));
-      words[used / 4] = in_stream_order(word);
-      const int full = pending >> 5;
-      used += 4 * static_cast<std::size_t>(full);
-      pending &= 31;
+      return pending >= 32;
     }
-    // True when the buffer has no room for another word: a full buffer
-    // goes to the sink when the next bits come.
-    bool full() const { return used + 4 > chunk_size; }
+    // Moves the oldest 32 pending bits to the buffer as four bytes; the
+    // buffer has room for them.
+    void spill_word(std::uint8_t* buffer) {
+      // The accumulator's bits above the pending ones are old ones already
+      // spilled; taking 32 bits from the pending end leaves them out.
+      const auto word = static_cast<std::uint32_t>(accumulator >> (pending - 32));
+      buffer[used] = static_cast<std::uint8_t>(word >> 24);
+      buffer[used + 1] = static_cast<std::uint8_t>(word >> 16);
+      buffer[used + 2] = static_cast<std::uint8_t>(word >> 8);
+      buffer[used + 3] = static_cast<std::uint8_t>(word);
+      used += 4;
+      pending -= 32;
+    }
   };
 
   // The position held apart for an inner loop (see the top of this file).
@@ -82,30 +68,32 @@ class bit_writer {
   // hands the position back when it goes.
   class cursor {
    public:
-    explicit cursor(bit_writer& writer) : writer_(writer), words_(writer.words_), at_(writer.at_) {}
+    explicit cursor(bit_writer& writer) : writer_(writer), buffer_(writer.buffer_), at_(writer.at_) {}
     ~cursor() { writer_.at_ = at_; }
     cursor(const cursor&) = delete;
     cursor& operator=(const cursor&) = delete;
 
     // As bit_writer::write.
     void write(std::uint32_t value, int count) {
+      if (!at_.put(value, count)) return;
       // A full buffer goes to the sink through a copy of the position, so
       // that the cursor's own never leaves the loop's locals.
-      if (at_.full()) at_ = writer_.handed_over(at_);
-      at_.put(value, count, words_);
+      if (at_.used + 4 > chunk_size) at_ = writer_.handed_over(at_);
+      at_.spill_word(buffer_);
     }
 
    private:
     bit_writer& writer_;
-    std::uint32_t* words_;
+    std::uint8_t* buffer_;
     position at_;
   };
 
   // Writes bits count-1 .. 0 of `value` (count 0..32); higher bits of the
   // value are ignored.
   void write(std::uint32_t value, int count) {
-    if (at_.full()) hand_over();
-    at_.put(value, count, words_);
+    if (!at_.put(value, count)) return;
+    if (at_.used + 4 > chunk_size) hand_over();
+    at_.spill_word(buffer_);
   }
 
   // Completes a partial byte with 0 bits and hands everything buffered to
@@ -137,10 +125,7 @@ class bit_writer {
   position at_;
   std::uint64_t bits_before_ = 0;  // bits handed over (or dropped after a failure)
   bool failed_ = false;
-  // The buffer as words; their bytes, in stream order, are those the sink
-  // gets.
-  std::uint32_t words_[chunk_size / 4];
-  std::uint8_t* const buffer_ = reinterpret_cast<std::uint8_t*>(words_);
+  std::uint8_t buffer_[chunk_size];
 };
 
 }  // namespace zovik

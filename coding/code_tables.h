@@ -36,12 +36,10 @@ constexpr band_bounds bounds_of(std::uint16_t n) {
   return {static_cast<std::uint16_t>(low_end), static_cast<std::uint16_t>(middle_end)};
 }
 
-// Counted rather than branched on: an encoder asks this for every value
-// that is not zero, in no order a predictor could follow.
 constexpr band band_at(const band_bounds& bounds, int i) {
-  static_assert(static_cast<int>(band::low) == 0 && static_cast<int>(band::middle) == 1 &&
-                static_cast<int>(band::high) == 2);
-  return static_cast<band>(int{i >= bounds.low_end} + int{i >= bounds.middle_end});
+  if (i < bounds.low_end) return band::low;
+  if (i < bounds.middle_end) return band::middle;
+  return band::high;
 }
 
 // Band of coefficient i (0..n-1) in a block of n coefficients.
