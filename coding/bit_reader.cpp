@@ -4,7 +4,7 @@ namespace zovik {
 
 void bit_reader::refill() {
   if (at_.load_word()) return;
-  while (at_.valid <= 64 - 8) load_byte();
+  while (at_.valid < max_ensured) load_byte();
 }
 
 void bit_reader::load_byte() {

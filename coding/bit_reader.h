@@ -41,6 +41,8 @@ class bit_reader {
   static constexpr std::size_t chunk_size = 1 << 16;
   // The most bits `ensure` can promise.
   static constexpr int max_ensured = 56;
+  // The most valid bits the accumulator holds: one short of its width.
+  static constexpr int max_valid = 63;
 
   // Reads nothing yet: the first byte is fetched when a bit is wanted.
   explicit bit_reader(byte_source& source) : source_(source) {}
@@ -51,7 +53,7 @@ class bit_reader {
   // buffer.
   struct position {
     std::uint64_t accumulator = 0;
-    int valid = 0;  // 0..64
+    int valid = 0;  // 0..max_valid
     const std::uint8_t* next = nullptr;
     const std::uint8_t* end = nullptr;
 
@@ -65,18 +67,20 @@ class bit_reader {
       accumulator <<= count;
       valid -= count;
     }
-    // Eight bytes at once, bit 63 first, when the buffer holds them. Only
-    // whole bytes count; the bits of a byte that did not fit all in are
-    // cleared again and loaded by the next refill.
+    // Tops the accumulator up to 56..63 valid bits from eight bytes of the
+    // buffer, when it holds them. Only whole bytes count; the bits of a byte
+    // that did not fit all in are cleared again and loaded by the next
+    // refill. Valid bits stay below 64, so no shift here reaches the width
+    // of the accumulator.
     bool load_word() {
       if (end - next < 8) return false;
       std::uint64_t word = 0;
       for (int k = 0; k < 8; ++k) word = word << 8 | next[k];
-      const int taken = (64 - valid) / 8;
+      const int taken = (max_valid - valid) / 8;
       accumulator |= word >> valid;
       valid += 8 * taken;
       next += taken;
-      if (valid < 64) accumulator &= ~std::uint64_t{0} << (64 - valid);
+      accumulator &= ~std::uint64_t{0} << (64 - valid);
       return true;
     }
   };

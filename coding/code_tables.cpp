@@ -31,6 +31,7 @@ constexpr value_table low_table = build_value_table(low_codes);
 constexpr value_table middle_table = build_value_table(middle_codes);
 constexpr value_table high_table = build_value_table(high_codes);
 constexpr tail_table escape_tail_table = build_tail_table();
+constexpr group_table low_groups = build_group_table(low_table);
 constexpr group_table middle_groups = build_group_table(middle_table);
 constexpr group_table high_groups = build_group_table(high_table);
 

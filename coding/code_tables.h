@@ -16,6 +16,7 @@ extern const value_table low_table;
 extern const value_table middle_table;
 extern const value_table high_table;
 extern const tail_table escape_tail_table;
+extern const group_table low_groups;
 extern const group_table middle_groups;
 extern const group_table high_groups;
 

@@ -225,7 +225,7 @@ inline constexpr int group_symbols = 4;
 
 struct literal_group {
   std::uint8_t count;                // literals in the window, 0 to group_symbols
-  std::uint8_t value[group_symbols];
+  std::uint8_t value[group_symbols]; // zero_symbol past the count
   std::uint8_t end[group_symbols];   // end[k]: the bits literals 0 to k take together
 };
 
@@ -238,6 +238,7 @@ consteval group_table build_group_table(const value_table& table) {
   constexpr unsigned window_mask = (1u << primary_bits) - 1u;
   for (unsigned window = 0; window <= window_mask; ++window) {
     literal_group& group = groups.entries[window];
+    for (std::uint8_t& value : group.value) value = zero_symbol;
     int used = 0;
     while (group.count < group_symbols) {
       // The bits after those used, moved to the front; the bits shifted in

@@ -22,6 +22,10 @@ constexpr int longest_escape =
     std::max({token_bits::escape(low_codes), token_bits::escape(middle_codes), token_bits::escape(high_codes)});
 static_assert(longest_escape + tail_bits <= longest_token);
 static_assert(longest_token < 32);
+// A stretch of single-bit zeros, counted up to longest_token, and the token
+// after it, from one refill.
+constexpr int zeros_and_token = 2 * longest_token;
+static_assert(zeros_and_token <= bit_reader::max_ensured);
 // The bands decode_block reads with decode_one_bit_zero_band.
 static_assert(middle_codes[zero_symbol].length == 1 && high_codes[zero_symbol].length == 1);
 
@@ -44,16 +48,13 @@ int decode_rest_of_token(bit_reader::cursor& reader, const value_table& table, t
   reader.skip(found.length);
   switch (found.kind) {
     case token_kind::end:
-      std::fill(block + i, block + n, zero_symbol);
       return n;
     case token_kind::run: {
       // The run tables hold no run of more zeros than a run codeword covers.
       assert(found.value <= run_values);
       // Damaged input (or the bits read past the end of a stream) may carry a
       // run that overshoots the block: it ends at the last coefficient.
-      const int end = std::min(i + found.value, n);
-      std::fill(block + i, block + end, zero_symbol);
-      return end;
+      return std::min(i + found.value, n);
     }
     default: {  // token_kind::large, the only kind left
       const size_class& cls = size_classes[found.value];
@@ -86,9 +87,9 @@ inline int decode_group(bit_reader::cursor& reader, const value_table& table, co
   const literal_group& group = groups.entries[reader.peek(primary_bits)];
   if (group.count == 0) return decode_token(reader, table, block, i, n);
   const int count = std::min<int>(group.count, band_end - i);
-  if (i + group_symbols <= n) {
-    // All of them, whatever the count: values past it are decoded later and
-    // overwrite the extra ones.
+  if (count == group.count && i + group_symbols <= n) {
+    // All of them, whatever the count: the slots past it hold zeros, which
+    // the block holds there already.
     for (int k = 0; k < group_symbols; ++k) block[i + k] = group.value[k];
   } else {
     for (int k = 0; k < count; ++k) block[i + k] = group.value[k];
@@ -98,50 +99,46 @@ inline int decode_group(bit_reader::cursor& reader, const value_table& table, co
 }
 
 // Decodes the tokens that start in one band, from coefficient i on, with
-// that band's table; returns the index after the last of them. (The low
-// band's codewords are long: a window seldom holds two.)
-int decode_band(bit_reader::cursor& reader, const value_table& table, std::int16_t* block, int i, int band_end, int n) {
+// that band's tables; returns the index after the last of them.
+int decode_band(bit_reader::cursor& reader, const value_table& table, const group_table& groups, std::int16_t* block,
+                int i, int band_end, int n) {
   while (i < band_end) {
-    reader.ensure(longest_token);
-    i = decode_token(reader, table, block, i, n);
-  }
-  return i;
-}
-
-// Sets block[i .. i + count - 1] (count <= longest_token) to zero. Where
-// the block has room, a whole window of 32 is written at once: the values
-// after the zeros are decoded later and overwrite it.
-inline void put_zeros(std::int16_t* block, int i, int count, int n) {
-  constexpr int window = 32;
-  static_assert(longest_token <= window);
-  if (i + window <= n) {
-    for (int k = 0; k < window; ++k) block[i + k] = zero_symbol;
-  } else {
-    std::fill(block + i, block + i + count, zero_symbol);
-  }
-}
-
-// The same for a band whose zero is the single bit `zero_bit`. No other
-// codeword starts with that bit, so k of them in a row are exactly the next
-// k bits: a stretch of zeros is counted at once, up to the band's end and
-// within the bits ensured, and skipped together. Unless the count stopped
-// at one of those limits, the next token is not a zero.
-int decode_one_bit_zero_band(bit_reader::cursor& reader, const value_table& table, const group_table& groups,
-                             std::uint32_t zero_bit, std::int16_t* block, int i, int band_end, int n) {
-  constexpr std::uint32_t window_mask = (std::uint32_t{1} << longest_token) - 1u;
-  const std::uint32_t flip = zero_bit != 0 ? window_mask : 0u;
-  while (i < band_end) {
-    reader.ensure(longest_token);
-    const std::uint32_t others = (reader.peek(longest_token) ^ flip) << (32 - longest_token);
-    const int zeros = std::min({std::countl_zero(others), longest_token, band_end - i});
-    reader.skip(zeros);
-    put_zeros(block, i, zeros, n);
-    i += zeros;
-    if (i == band_end || zeros == longest_token) continue;
     reader.ensure(longest_token);
     i = decode_group(reader, table, groups, block, i, band_end, n);
   }
   return i;
+}
+
+// The tokens of a band whose zero is the single bit `ZeroBit`. No other
+// codeword starts with that bit, so k of them in a row are exactly the next
+// k bits: a stretch of zeros is counted at once, up to the band's end and
+// within the bits ensured, and skipped together. Unless the count stopped
+// at one of those limits, the next token is not a zero.
+template <std::uint32_t ZeroBit>
+int decode_one_bit_zero_band(bit_reader::cursor& reader, const value_table& table, const group_table& groups,
+                             std::int16_t* block, int i, int band_end, int n) {
+  constexpr std::uint32_t window_mask = (std::uint32_t{1} << longest_token) - 1u;
+  constexpr std::uint32_t flip = ZeroBit != 0 ? window_mask : 0u;
+  while (i < band_end) {
+    reader.ensure(zeros_and_token);
+    const std::uint32_t others = (reader.peek(longest_token) ^ flip) << (32 - longest_token);
+    const int zeros = std::min({std::countl_zero(others), longest_token, band_end - i});
+    reader.skip(zeros);
+    i += zeros;
+    if (i == band_end || zeros == longest_token) continue;
+    i = decode_group(reader, table, groups, block, i, band_end, n);
+  }
+  return i;
+}
+
+// Eight values per step, which the compiler makes one vector store; the
+// rest one by one.
+void fill_with_zeros(std::int16_t* block, int n) {
+  constexpr int step = 8;
+  int i = 0;
+  for (; i + step <= n; i += step)
+    for (int k = 0; k < step; ++k) block[i + k] = zero_symbol;
+  for (; i < n; ++i) block[i] = zero_symbol;
 }
 
 }  // namespace
@@ -150,12 +147,15 @@ void decode_block(bit_reader& source, std::int16_t* block, std::uint16_t n) {
   if (n < 1 || n > max_window_size) return;
   bit_reader::cursor reader(source);
   const band_bounds bounds = bounds_of(n);
+  // Zeros everywhere first: a stretch of zeros, a run and the end token then
+  // only move the index on.
+  fill_with_zeros(block, n);
   // A run or an end token may carry i beyond the end of its band, past the
   // bands it covers.
-  int i = decode_band(reader, low_table, block, 0, bounds.low_end, n);
-  i = decode_one_bit_zero_band(reader, middle_table, middle_groups, middle_codes[zero_symbol].code, block, i,
-                               bounds.middle_end, n);
-  decode_one_bit_zero_band(reader, high_table, high_groups, high_codes[zero_symbol].code, block, i, n, n);
+  int i = decode_band(reader, low_table, low_groups, block, 0, bounds.low_end, n);
+  i = decode_one_bit_zero_band<middle_codes[zero_symbol].code>(reader, middle_table, middle_groups, block, i,
+                                                               bounds.middle_end, n);
+  decode_one_bit_zero_band<high_codes[zero_symbol].code>(reader, high_table, high_groups, block, i, n, n);
 }
 
 std::uint32_t max_block_bits(std::uint16_t n) { return std::uint32_t{n} * longest_token; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -110,6 +112,43 @@ TEST(BitReaderEnsure, MakesAllItPromisesAvailable) {
           << "per read " << per_read << " offset " << offset;
     }
   }
+}
+
+// A decoder's cursor, asked for a few bits or for all it can promise at
+// every step: stepped through a stream one chunk and 13 bytes long, so that
+// the eight bytes it loads at once run out at the end of the first buffer,
+// at the end of the second and at the end of the data, it delivers every
+// bit in order and then, past the last byte, that byte's bits over and over.
+TEST(BitReaderCursor, TopsUpAcrossChunksAndPastTheEnd) {
+  bytes content(bit_reader::chunk_size + 13);
+  for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<std::uint8_t>(k * 0x4B + (k >> 8));
+  const std::string last_byte = bits_of(bytes{content.back()});
+  const std::string expected = bits_of(content) + repeat(last_byte, 12);
+  const std::size_t real_bits = 8 * content.size();
+  const int steps[] = {1, 7, 13, 27, 32, 3, 1, 1, 26};
+  bit_source source(content);
+  std::string got;
+  {
+    bit_reader::cursor cursor(source.reader());
+    for (std::size_t k = 0; got.size() + 32 <= expected.size(); ++k) {
+      const int step = steps[k % std::size(steps)];
+      cursor.ensure(k % 2 == 0 ? step : bit_reader::max_ensured);
+      got += binary(cursor.peek(step), step);
+      cursor.skip(step);
+    }
+  }
+  ASSERT_EQ(got, expected.substr(0, got.size()));
+  EXPECT_TRUE(source.reader().past_end());
+  EXPECT_EQ(source.reader().bits_consumed(), got.size());
+
+  // The end is judged by the bits taken, exactly at the last real one.
+  bit_source exact(content);
+  bit_reader& reader = exact.reader();
+  for (std::size_t left = real_bits; left > 0; left -= std::min<std::size_t>(left, 31))
+    reader.read(static_cast<int>(std::min<std::size_t>(left, 31)));
+  EXPECT_FALSE(reader.past_end());
+  EXPECT_EQ(reader.read(1), static_cast<std::uint32_t>(content.back() >> 7));
+  EXPECT_TRUE(reader.past_end());
 }
 
 // A failed read ends the data where it happened, as the end of the source

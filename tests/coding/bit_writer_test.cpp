@@ -106,6 +106,25 @@ TEST(BitWriterChunks, FullChunksGoAsTheyFillAndTheRestOnFlush) {
   EXPECT_EQ(bits_of(sink.content()), padded(expected));
 }
 
+// A write of a few bits into a full buffer: the buffer goes whole, as its
+// own write, and the bits start the next one; 101 padded is 0xA0.
+TEST(BitWriterChunks, AFullBufferAndAFewBitsMore) {
+  recording_sink sink;
+  bit_writer writer(sink);
+  bytes expected(bit_writer::chunk_size);
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    expected[k] = static_cast<std::uint8_t>(k * 0x35 + 7);
+    writer.write(expected[k], 8);
+  }
+  EXPECT_TRUE(sink.writes.empty());  // the full buffer waits for more bits
+  writer.write(0b101, 3);
+  writer.flush();
+  ASSERT_EQ(sink.writes.size(), 2u);
+  EXPECT_EQ(sink.writes[0], expected);
+  EXPECT_EQ(sink.writes[1], bytes{0xA0});
+  EXPECT_EQ(writer.bit_count(), 8 * (bit_writer::chunk_size + 1));
+}
+
 // The second write is refused: the writer says so from then on, and asks
 // nothing more of the sink.
 TEST(BitWriterFailure, IsReportedAndNoLaterWriteIsTried) {

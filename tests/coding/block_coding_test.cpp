@@ -183,6 +183,11 @@ TEST(DecodeBlock, StoresWhatItReadsAndNeverPassesTheBlock) {
       // (r = 25) starting at the last one.
       {"RunAtTheLastCoefficient", 12, repeat("1111", 3) + repeat("010", 4) + repeat("101", 4) + "110 10 011010",
        plus_ones(11) + zeros(1)},
+      // N = 12: the low band is 0..2, so of the two +1 (1111) that the
+      // window at coefficient 2 holds only the first is the low band's; the
+      // second 1111 is four middle zeros, and 00000 the high band's five
+      // (their 9 bits tie with the middle band's end token, 8 + 1).
+      {"LiteralsCutAtTheEndOfTheBand", 12, "1101 1101 1111 1111 00000", zeros(2) + plus_ones(1) + zeros(9)},
       // An end token at coefficient 2 fills the rest, across the bands.
       {"EndTokenFillsToTheEnd", 12, "1101 1111 00010011 0", block{128, 129} + zeros(10)},
   };

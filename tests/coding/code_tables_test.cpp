@@ -129,16 +129,17 @@ TEST(DecodeTables, EverySymbolAtEveryOffsetTakesExactlyItsCodeword) {
   }
 }
 
-// The group tables of the bands whose zero is one bit, against the codebook
-// lists: from the first bit of each window, the literal codewords (not the
-// escape) that lie whole within it, found by matching the listed bit
-// strings, up to group_symbols of them, with the bits each ends at.
+// The group tables of the three bands, against the codebook lists: from the
+// first bit of each window, the literal codewords (not the escape) that lie
+// whole within it, found by matching the listed bit strings, up to
+// group_symbols of them, with the bits each ends at; the slots past them
+// hold zero (128), as a block does before its tokens are decoded.
 TEST(DecodeTables, GroupsHoldTheWholeLiteralsAtTheStartOfEachWindow) {
   const struct {
     const char* name;
     const code_entry* codes;
     const group_table* groups;
-  } books[] = {{"middle", middle_codes, &middle_groups}, {"high", high_codes, &high_groups}};
+  } books[] = {{"low", low_codes, &low_groups}, {"middle", middle_codes, &middle_groups}, {"high", high_codes, &high_groups}};
   for (const auto& book : books) {
     SCOPED_TRACE(book.name);
     for (unsigned window = 0; window < (1u << primary_bits); ++window) {
@@ -163,6 +164,8 @@ TEST(DecodeTables, GroupsHoldTheWholeLiteralsAtTheStartOfEachWindow) {
         EXPECT_EQ(group.value[k], values[k]) << "window " << bits << ", literal " << k;
         EXPECT_EQ(group.end[k], ends[k]) << "window " << bits << ", literal " << k;
       }
+      for (std::size_t k = values.size(); k < std::size_t(group_symbols); ++k)
+        EXPECT_EQ(group.value[k], 128) << "window " << bits << ", slot " << k;
     }
   }
 }
