@@ -14,7 +14,6 @@ namespace {
 // than near_enough (in log2 of the ratio, about 2.5%), at most three times,
 // and no more once a try is within close_enough (about 1%); of the streams,
 // those within near_enough compete on their error.
-constexpr double worth_a_try = 0.0356;
 constexpr double close_enough = 0.0144;
 constexpr double near_enough = 0.0356;
 constexpr int extra_tries = 3;
@@ -45,7 +44,7 @@ bool retry_short_input(window_choice& choice, const held_input& input, std::uniq
     if (tier(a) == 0) return a.error() < b.error();
     return std::fabs(miss(a)) < std::fabs(miss(b));
   };
-  if (std::fabs(miss(*best)) <= worth_a_try) return true;
+  if (std::fabs(miss(*best)) <= near_enough) return true;
 
   const std::uint16_t n = best->window_size();
   double last_log2_lambda = best->mean_log2_lambda();
