@@ -1,27 +1,10 @@
 #include "codec/residue_price.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "codec/exact_logarithm.h"
 
 namespace zovik {
-
-namespace {
-
-// log2(m) for m in [1, 2], by a cubic through (1, 0) and (2, 1) that is
-// within 0.01 of it; frexp and the four operations give the same result on
-// every platform.
-double log2_of_mantissa(double m) {
-  const double t = m - 1;
-  return t * (1.4425 + t * (-0.6755 + t * 0.2330));
-}
-
-double exact_log2(double x) {
-  int exponent = 0;
-  const double mantissa = std::frexp(x, &exponent);  // in [0.5, 1)
-  return static_cast<double>(exponent - 1) + log2_of_mantissa(2 * mantissa);
-}
-
-}  // namespace
 
 double look_ahead_weight(double lambda) {
   if (!(lambda > 4)) return 1;

@@ -10,8 +10,8 @@
 namespace zovik {
 namespace {
 
-// 1 + log2(lambda / 4) / 2 held to 1..2: exact at the powers of two (the
-// cubic's ends are exact), within 0.005 between them (half its 0.01).
+// 1 + log2(lambda / 4) / 2 held to 1..2: exact at the powers of two, where
+// the logarithm is exact, and close to it between them.
 TEST(LookAheadWeight, GrowsWithTheLogarithmOfLambdaFromOneToTwo) {
   const struct {
     double lambda;
