@@ -2,6 +2,8 @@
 library's status and text, ValueError for a rate to resample, TypeError and
 ValueError for arrays and arguments the package cannot take."""
 import io
+import os
+import resource
 import struct
 
 import numpy as np
@@ -136,7 +138,60 @@ def test_an_encoder_left_by_an_exception_removes_the_file_it_made(work):
         with zovik.Encoder(path, RATE) as encoder:
             encoder.write(np.zeros(1000))
             raise RuntimeError("stopped")
-    assert not path.exists()
+    assert list(work.iterdir()) == []
+
+
+def write_past_a_size_limit(path):
+    # Python ignores SIGXFSZ, so a write past the limit fails as a full disk
+    # would: with OSError, part of the stream written.
+    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (1000, hard))
+    try:
+        zovik.write(path, np.sin(np.arange(20000) * 0.05), RATE)
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+
+
+def feed_an_encoder_bad_frames(path):
+    with zovik.Encoder(path, RATE) as encoder:
+        encoder.write(np.zeros(1000))
+        encoder.write(np.zeros((10, 0)))
+
+
+@pytest.mark.parametrize(
+    "fail, error",
+    [(write_past_a_size_limit, OSError), (feed_an_encoder_bad_frames, zovik.Error)],
+    ids=["write", "Encoder"],
+)
+def test_a_failure_keeps_the_file_that_was_there(fail, error, work):
+    path = work / "kept.zk7"
+    path.write_bytes(b"what the user had")
+    with pytest.raises(error):
+        fail(path)
+    assert path.read_bytes() == b"what the user had"
+    assert [p.name for p in work.iterdir()] == ["kept.zk7"]
+
+
+def test_a_replaced_file_keeps_its_mode_and_a_link_its_target(stream, work):
+    target = work / "target.zk7"
+    target.write_bytes(b"old")
+    target.chmod(0o640)
+    link = work / "link.zk7"
+    link.symlink_to(target.name)
+    zovik.write(link, np.sin(np.arange(3000) * 0.05), RATE, window=100)
+    assert link.is_symlink()
+    assert target.read_bytes() == stream
+    assert target.stat().st_mode & 0o777 == 0o640
+    assert sorted(p.name for p in work.iterdir()) == ["link.zk7", "target.zk7"]
+
+
+def test_a_new_file_takes_the_mode_the_umask_allows(stream, work):
+    old_mask = os.umask(0o027)
+    try:
+        zovik.write(work / "new.zk7", np.sin(np.arange(3000) * 0.05), RATE, window=100)
+    finally:
+        os.umask(old_mask)
+    assert (work / "new.zk7").stat().st_mode & 0o777 == 0o640
 
 
 def test_a_text_file_object_is_refused(stream, work):

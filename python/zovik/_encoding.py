@@ -1,6 +1,5 @@
 """Encoding numpy arrays into .zk7 streams, whole or in pieces, with the
 historical encoder or the tuned one."""
-import os
 import shutil
 import tempfile
 from types import TracebackType
@@ -10,6 +9,7 @@ import numpy as np
 
 from ._errors import Error, check_status
 from ._native import ffi, lib
+from ._replacing import ReplacingFile
 from ._samples import check_rate, codec_samples
 from ._sources import Target, is_file_object, put
 from ._streams import Sink
@@ -90,7 +90,9 @@ class Encoder:
     known, is declared in the header from the start; otherwise the header is
     written again at the end. A file object that cannot seek receives the
     whole stream at :meth:`close`, which is held in a temporary file until
-    then. The tuned encoder's output begins once it has chosen its window
+    then. A path takes the stream at :meth:`close`, when it is complete:
+    until then, and after a failure, it keeps what it held. The tuned
+    encoder's output begins once it has chosen its window
     size (after 131,072 samples, or at the end for a shorter input).
     """
 
@@ -105,9 +107,8 @@ class Encoder:
     ) -> None:
         rate = check_rate(samplerate)
         tuning = _tuning(best, lam, window)
-        self._owned = not is_file_object(file)
-        self._path = None if not self._owned else os.fspath(file)  # type: ignore[arg-type]
-        self._target: BinaryIO = open(self._path, "wb") if self._owned else file  # type: ignore[assignment,arg-type]
+        self._replacing = None if is_file_object(file) else ReplacingFile(file)  # type: ignore[arg-type]
+        self._target: BinaryIO = file if self._replacing is None else self._replacing.file  # type: ignore[assignment]
         self._encoder = ffi.NULL
         self._sink = Sink()
         try:
@@ -159,6 +160,12 @@ class Encoder:
             self._abandon()
             raise
         self._release()
+        if self._replacing is not None:
+            try:
+                self._replacing.commit()
+            except BaseException:
+                self._replacing.abandon()
+                raise
 
     def _drain(self) -> None:
         taken = self._sink.take()
@@ -171,18 +178,13 @@ class Encoder:
         self._sink.close()
         if self._output is not self._target:
             self._output.close()
-        if self._owned:
-            self._target.close()
 
     def _abandon(self) -> None:
-        """Releases everything after a failure; a file the encoder made is
-        removed rather than left half written."""
+        """Releases everything after a failure; a path given keeps what it
+        held before, rather than a half-written stream."""
         self._release()
-        if self._path is not None:
-            try:
-                os.remove(self._path)
-            except OSError:
-                pass
+        if self._replacing is not None:
+            self._replacing.abandon()
 
     def __enter__(self) -> "Encoder":
         return self

@@ -2,6 +2,8 @@
 import os
 from typing import BinaryIO, Iterator, Union
 
+from ._replacing import ReplacingFile
+
 Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, BinaryIO]
 Target = Union[str, "os.PathLike[str]", BinaryIO]
 
@@ -56,9 +58,15 @@ def _read_pieces(file: BinaryIO) -> Iterator[bytes]:
 
 
 def put(target: Target, stream: bytes) -> None:
-    """Writes a whole stream to a path or a file object."""
+    """Writes a whole stream to a path (replacing what was there only once
+    the stream is all written) or a file object."""
     if is_file_object(target):
         target.write(stream)  # type: ignore[union-attr]
         return
-    with open(os.fspath(target), "wb") as file:  # type: ignore[arg-type]
-        file.write(stream)
+    output = ReplacingFile(target)  # type: ignore[arg-type]
+    try:
+        output.file.write(stream)
+        output.commit()
+    except BaseException:
+        output.abandon()
+        raise
