@@ -12,14 +12,18 @@ not counted.
   bench_rounds.py [--runs N] [--title TEXT]
                   --cmd NAME 'COMMAND' [--prepare NAME 'COMMAND'] ...
                   [--ratio LABEL A B [--cpu] [--at-most X]] ...
+                  [--json FILE]
 
 A command is split as a shell splits words and run without a shell, unless
 it begins with 'sh:', when the rest goes to bash -c. --prepare runs before
 each run of NAME, untimed. A ratio compares wall times unless --cpu is
 given (user plus system time of the command and its children). --at-most
-prints whether the median ratio meets the target.
+prints whether the median ratio meets the target. --json writes each
+command's medians ({"NAME": {"wall": s, "cpu": s, "peak_kb": kb}}) to FILE
+for a script that prints its own table.
 """
 import argparse
+import json
 import os
 import shlex
 import statistics
@@ -61,6 +65,7 @@ def parse():
     parser.add_argument("--title", default="")
     parser.add_argument("--cmd", nargs=2, action="append", default=[], metavar=("NAME", "COMMAND"))
     parser.add_argument("--prepare", nargs=2, action="append", default=[], metavar=("NAME", "COMMAND"))
+    parser.add_argument("--json", metavar="FILE")
     options, rest = parser.parse_known_args()
     # --cpu and --at-most belong to the --ratio before them: read in order.
     ratios, args = [], rest
@@ -98,6 +103,11 @@ def main():
             results[name]["wall"].append(wall)
             results[name]["cpu"].append(cpu)
 
+    if options.json:
+        medians = {name: {"wall": statistics.median(r["wall"]), "cpu": statistics.median(r["cpu"]), "peak_kb": r["kb"]}
+                   for name, r in results.items()}
+        with open(options.json, "w") as file:
+            json.dump(medians, file, indent=1)
     if options.title:
         print(options.title)
     print("  %-34s %10s %10s %9s" % ("command (median of %d rounds)" % options.runs, "wall s", "cpu s", "peak MB"))

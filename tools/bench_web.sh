@@ -6,12 +6,12 @@
 # native programs on their widest processor path and on the portable path
 # (a build without the x86 kernels, ZOVIK_X86_KERNELS=OFF).
 #
-# The native times are whole processes (hyperfine: start, reading the WAVE
-# file, writing the result); the module's are its calls on bytes already in
+# The native times are whole processes (tools/bench_rounds.py, in
+# alternating rounds: start, reading the WAVE file, writing the result); the module's are its calls on bytes already in
 # memory (web/browser/codec_times.js), since a page holds the file before
 # it converts it.
 #
-# Needs: emscripten, nodejs, chromium, espeak-ng, sox, hyperfine, python3
+# Needs: emscripten, nodejs, chromium, espeak-ng, sox, python3
 # (and npm once, for playwright-core in web/node_modules).
 # Environment: BENCH_DIR (where the audio goes, shared with
 # tools/benchmark.sh), BENCH_RUNS (default 3), BENCH_MINUTES (default 12).
@@ -45,11 +45,11 @@ for kind in widest portable; do
   dir=$root/build-bench
   [ "$kind" = portable ] && dir=$root/build-bench-portable
   "$dir/zovik402" e speech.wav "web-$kind.zk7" >/dev/null
-  args+=(--command-name "$kind-encode" "$dir/zovik402 e speech.wav web-$kind.zk7"
-    --command-name "$kind-best" "$dir/cmd/zovik encode -q -f --best -o web-$kind-best.zk7 speech.wav"
-    --command-name "$kind-decode" "$dir/zovik402 d web-$kind.zk7 web-$kind.wav")
+  args+=(--cmd "$kind-encode" "$dir/zovik402 e speech.wav web-$kind.zk7"
+    --cmd "$kind-best" "$dir/cmd/zovik encode -q -f --best -o web-$kind-best.zk7 speech.wav"
+    --cmd "$kind-decode" "$dir/zovik402 d web-$kind.zk7 web-$kind.wav")
 done
-hyperfine -N --style none --warmup 1 --runs "$runs" --export-json web-native.json "${args[@]}" >/dev/null
+python3 "$root/tools/bench_rounds.py" --runs "$runs" --json web-native.json "${args[@]}" >/dev/null
 cmp web-widest-best.zk7 web-portable-best.zk7 || { echo "the tuned encoder's stream differs between the paths"; exit 1; }
 
 # The module: a static server on a free port of 127.0.0.1 for chromium,
@@ -72,7 +72,7 @@ node "$root/web/browser/bench.js" "http://127.0.0.1:$port" speech.wav "$runs" >w
 python3 - "$minutes" "$runs" "$widest" <<'PY'
 import json, os, sys
 minutes, runs, widest = sys.argv[1:]
-native = {r["command"]: r["median"] for r in json.load(open("web-native.json"))["results"]}
+native = {name: r["wall"] for name, r in json.load(open("web-native.json")).items()}
 module = [json.loads(line) for line in open("web-module.jsonl")]
 sizes = {"encode": os.path.getsize("web-widest.zk7"), "best": os.path.getsize("web-widest-best.zk7"),
          "decode": os.path.getsize("web-widest.wav")}
