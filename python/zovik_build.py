@@ -30,6 +30,8 @@ DECLARATIONS = """
 #define ZOVIK_SAMPLE_FLOAT ...
 #define ZOVIK_SAMPLE_DOUBLE ...
 static const double ZOVIK_LAMBDA_HISTORICAL_SIZE;
+#define ZOVIK_TUNE_PERCEPTUAL ...
+#define ZOVIK_TUNE_SNR ...
 static const int ZOVIK_OK;
 static const int ZOVIK_ENDS_EARLY;
 static const int ZOVIK_ERR_ARGUMENT;
@@ -48,6 +50,8 @@ typedef struct zovik_info {
 typedef struct zovik_tuning {
   double lambda;
   unsigned window_size;
+  unsigned bit_rate;
+  int tune;
   ...;
 } zovik_tuning;
 
@@ -73,6 +77,11 @@ int zovik_encode(const unsigned char *samples, size_t count, unsigned sample_rat
                  unsigned char **zk7, size_t *zk7_size);
 int zovik_encode_tuned(const unsigned char *samples, size_t count, unsigned sample_rate,
                        const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
+zovik_encoder *zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_tuning *tuning,
+                                             uint32_t expected_samples, zovik_write_fn write, void *user, int *error);
+int zovik_encode_tuned_ex(const unsigned char *samples, size_t count, unsigned sample_rate,
+                          const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
+double zovik_quality_lambda(double quality);
 
 zovik_decoder *zovik_decoder_create(zovik_write_fn write, void *user, int *error);
 int zovik_decoder_feed(zovik_decoder *decoder, const unsigned char *bytes, size_t count);

@@ -64,6 +64,11 @@ def test_write_equals_the_command(work, layout):
         # A fixed trade-off is that trade-off, with or without best (the
         # command refuses the two together).
         ({"best": True, "lam": 2.5, "window": 200}, ["--lambda", "2.5", "-w", "200"]),
+        ({"best": True, "tune": "snr"}, ["--best", "--tune", "snr"]),
+        ({"lam": 9.0, "tune": "perceptual"}, ["--lambda", "9", "--tune", "perceptual"]),
+        ({"quality": 7.5, "window": 160}, ["--quality", "7.5", "-w", "160"]),
+        ({"quality": 3, "tune": "snr"}, ["--quality", "3", "--tune", "snr"]),
+        ({"bitrate": 20.0}, ["--bitrate", "20"]),
     ],
     ids=lambda value: " ".join(value) if isinstance(value, list) else None,
 )

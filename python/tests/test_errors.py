@@ -86,6 +86,28 @@ def test_settings_the_library_refuses_raise_its_argument_status(settings):
 
 
 @pytest.mark.parametrize(
+    "settings, message",
+    [
+        ({"lam": 4, "quality": 5}, "at most one"),
+        ({"quality": 5, "bitrate": 24}, "at most one"),
+        ({"quality": 11}, "quality"),
+        ({"quality": float("nan")}, "quality"),
+        ({"bitrate": 0.05}, "bitrate"),
+        ({"best": True, "tune": "loud"}, "tune"),
+        ({"tune": "snr"}, "tuned encoder"),
+    ],
+    ids=repr,
+)
+def test_settings_the_command_refuses_raise_value_error(settings, message):
+    for attempt in (
+        lambda: zovik.encode(np.zeros(10), RATE, **settings),
+        lambda: zovik.Encoder(io.BytesIO(), RATE, **settings),
+    ):
+        with pytest.raises(ValueError, match=message):
+            attempt()
+
+
+@pytest.mark.parametrize(
     "data, error",
     [
         (np.zeros(10, dtype=np.int8), TypeError),

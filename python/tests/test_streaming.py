@@ -82,7 +82,9 @@ SIZES = [0, 1, 255, 256, 1000, 40_000, 3]
 
 
 @pytest.mark.parametrize(
-    "settings", [{}, {"window": 37}, {"best": True}, {"lam": 8.0, "window": 64}], ids=repr
+    "settings",
+    [{}, {"window": 37}, {"best": True}, {"lam": 8.0, "window": 64}, {"quality": 6, "tune": "snr"}],
+    ids=repr,
 )
 @pytest.mark.parametrize("frames_known", [False, True], ids=["length unknown", "length given"])
 def test_encoder_pieces_equal_the_whole_call(work, settings, frames_known):

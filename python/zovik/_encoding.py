@@ -1,5 +1,6 @@
 """Encoding numpy arrays into .zk7 streams, whole or in pieces, with the
 historical encoder or the tuned one."""
+import math
 import shutil
 import tempfile
 from types import TracebackType
@@ -15,13 +16,51 @@ from ._sources import Target, is_file_object, put
 from ._streams import Sink
 
 
-def _tuning(best: bool, lam: Optional[float], window: Optional[int]) -> "ffi.CData | None":
+_TUNES = {"perceptual": lib.ZOVIK_TUNE_PERCEPTUAL, "snr": lib.ZOVIK_TUNE_SNR}
+
+
+def _tuning(
+    best: bool,
+    lam: Optional[float],
+    window: Optional[int],
+    tune: Optional[str] = None,
+    quality: Optional[float] = None,
+    bitrate: Optional[float] = None,
+) -> "ffi.CData | None":
     """The tuned encoder's settings as the zovik command makes them from
-    --best, --lambda and -w, or None for the historical encoder."""
-    if not best and lam is None:
+    --best, --lambda, --quality, --bitrate, --tune and -w, or None for the
+    historical encoder."""
+    aims = [name for name, value in (("lam", lam), ("quality", quality), ("bitrate", bitrate)) if value is not None]
+    if len(aims) > 1:
+        raise ValueError("give at most one of lam, quality and bitrate, not " + " and ".join(aims))
+    if tune is not None and tune not in _TUNES:
+        raise ValueError("tune must be 'perceptual' or 'snr', not %r" % (tune,))
+    if not best and not aims:
+        if tune is not None:
+            raise ValueError("tune needs the tuned encoder: best=True, lam, quality or bitrate")
         return None
-    chosen_lambda = lib.ZOVIK_LAMBDA_HISTORICAL_SIZE if lam is None else float(lam)
-    return ffi.new("zovik_tuning *", {"lambda": chosen_lambda, "window_size": 0 if window is None else window})
+    chosen_lambda = lib.ZOVIK_LAMBDA_HISTORICAL_SIZE
+    if lam is not None:
+        chosen_lambda = float(lam)
+    if quality is not None:
+        chosen_lambda = lib.zovik_quality_lambda(float(quality))
+        if chosen_lambda < 0:
+            raise ValueError("quality must be a number from 0 to 10, not %r" % (quality,))
+    bits_per_second = 0
+    if bitrate is not None:
+        if not 0.1 <= float(bitrate) <= 1000:
+            raise ValueError("bitrate must be 0.1 to 1000 kbit/s, not %r" % (bitrate,))
+        # Rounded half up, as the command rounds it.
+        bits_per_second = math.floor(float(bitrate) * 1000 + 0.5)
+    return ffi.new(
+        "zovik_tuning *",
+        {
+            "lambda": chosen_lambda,
+            "window_size": 0 if window is None else window,
+            "bit_rate": bits_per_second,
+            "tune": _TUNES[tune or "perceptual"],
+        },
+    )
 
 
 def _historical_window(window: Optional[int]) -> int:
@@ -34,6 +73,10 @@ def encode(
     best: bool = False,
     lam: Optional[float] = None,
     window: Optional[int] = None,
+    *,
+    tune: Optional[str] = None,
+    quality: Optional[float] = None,
+    bitrate: Optional[float] = None,
 ) -> bytes:
     """Encodes samples into a .zk7 stream and returns its bytes.
 
@@ -43,21 +86,26 @@ def encode(
     on a WAVE file of the same samples. ``best`` uses the tuned encoder at
     the historical encoder's size (``zovik encode --best``); ``lam`` the
     tuned encoder at a fixed trade-off (``--lambda``: larger gives smaller
-    streams, 4 is near the historical size), with or without ``best``. ``window`` is the DCT window
-    size, 1 to 256 (``-w``): by default 256 for the historical encoder, and
-    chosen per file by the tuned one. A rate outside 1..65535 raises
-    ValueError.
+    streams, 4 is near the historical size), with or without ``best``;
+    ``quality`` a fixed level from 0 (smallest) to 10 (``--quality``);
+    ``bitrate`` the kilobits per second to aim at (``--bitrate``). At most
+    one of ``lam``, ``quality`` and ``bitrate`` is given. ``tune`` is what
+    the tuned encoder counts as noise (``--tune``): ``"perceptual"``, the
+    default, or ``"snr"``. ``window`` is the DCT window size, 1 to 256
+    (``-w``): by default 256 for the historical encoder, and chosen per file
+    by the tuned one. A rate outside 1..65535 raises ValueError, as do
+    settings the command would refuse.
     """
     rate = check_rate(samplerate)
     samples = codec_samples(data)
-    tuning = _tuning(best, lam, window)
+    tuning = _tuning(best, lam, window, tune, quality, bitrate)
     stream = ffi.new("unsigned char **")
     size = ffi.new("size_t *")
     source = ffi.from_buffer("unsigned char[]", samples)
     if tuning is None:
         status = lib.zovik_encode(source, len(samples), rate, _historical_window(window), stream, size)
     else:
-        status = lib.zovik_encode_tuned(source, len(samples), rate, tuning, stream, size)
+        status = lib.zovik_encode_tuned_ex(source, len(samples), rate, tuning, stream, size)
     try:
         check_status(status, "cannot encode")
         return ffi.unpack(ffi.cast("char *", stream[0]), size[0])
@@ -72,10 +120,14 @@ def write(
     best: bool = False,
     lam: Optional[float] = None,
     window: Optional[int] = None,
+    *,
+    tune: Optional[str] = None,
+    quality: Optional[float] = None,
+    bitrate: Optional[float] = None,
 ) -> None:
     """Encodes samples as :func:`encode` does and writes the stream to a
     path or a binary file object."""
-    put(file, encode(data, samplerate, best, lam, window))
+    put(file, encode(data, samplerate, best, lam, window, tune=tune, quality=quality, bitrate=bitrate))
 
 
 class Encoder:
@@ -104,9 +156,13 @@ class Encoder:
         lam: Optional[float] = None,
         window: Optional[int] = None,
         frames: Optional[int] = None,
+        *,
+        tune: Optional[str] = None,
+        quality: Optional[float] = None,
+        bitrate: Optional[float] = None,
     ) -> None:
         rate = check_rate(samplerate)
-        tuning = _tuning(best, lam, window)
+        tuning = _tuning(best, lam, window, tune, quality, bitrate)
         self._replacing = None if is_file_object(file) else ReplacingFile(file)  # type: ignore[arg-type]
         self._target: BinaryIO = file if self._replacing is None else self._replacing.file  # type: ignore[assignment]
         self._encoder = ffi.NULL
@@ -122,7 +178,7 @@ class Encoder:
                     rate, _historical_window(window), expected, self._sink.write_fn, self._sink.user, error
                 )
             else:
-                self._encoder = lib.zovik_encoder_create_tuned(
+                self._encoder = lib.zovik_encoder_create_tuned_ex(
                     rate, tuning, expected, self._sink.write_fn, self._sink.user, error
                 )
             if self._encoder == ffi.NULL:
