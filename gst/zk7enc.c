@@ -19,11 +19,23 @@ GST_DEBUG_CATEGORY_STATIC(zk7enc_debug);
 /* Frames converted and fed at a time. */
 #define FRAMES_PER_PIECE 4096
 
-enum { PROP_0, PROP_WINDOW_SIZE, PROP_TUNED, PROP_LAMBDA };
+enum { PROP_0, PROP_WINDOW_SIZE, PROP_TUNED, PROP_LAMBDA, PROP_TUNE };
 
 #define DEFAULT_WINDOW_SIZE 0
 #define DEFAULT_TUNED FALSE
 #define DEFAULT_LAMBDA ZOVIK_LAMBDA_HISTORICAL_SIZE
+#define DEFAULT_TUNE ZOVIK_TUNE_PERCEPTUAL
+
+/* What the tuned encoder counts as noise, named as zovik encode --tune. */
+static GType zk7enc_tune_get_type(void) {
+  static GType type = 0;
+  static const GEnumValue values[] = {
+      {ZOVIK_TUNE_PERCEPTUAL, "Each error weighed by how audible it is", "perceptual"},
+      {ZOVIK_TUNE_SNR, "Every error alike, for the highest signal-to-noise ratio", "snr"},
+      {0, NULL, NULL}};
+  if (g_once_init_enter(&type)) g_once_init_leave(&type, g_enum_register_static("GstZk7EncTune", values));
+  return type;
+}
 
 struct _GstZk7Enc {
   GstElement parent;
@@ -33,6 +45,7 @@ struct _GstZk7Enc {
   guint window_size;
   gboolean tuned;
   gdouble lambda;
+  gint tune;
 
   zovik_encoder *encoder;
   int sample_format;
@@ -130,8 +143,8 @@ static gboolean start_encoder(GstZk7Enc *self) {
   if (!downstream_seekable(self)) self->held = g_byte_array_new();
   int status = ZOVIK_OK;
   if (self->tuned) {
-    const zovik_tuning tuning = {self->lambda, self->window_size, 0, ZOVIK_TUNE_PERCEPTUAL};
-    self->encoder = zovik_encoder_create_tuned(self->rate, &tuning, ZOVIK_UNKNOWN_LENGTH, give_bytes, self, &status);
+    const zovik_tuning tuning = {self->lambda, self->window_size, 0, self->tune};
+    self->encoder = zovik_encoder_create_tuned_ex(self->rate, &tuning, ZOVIK_UNKNOWN_LENGTH, give_bytes, self, &status);
   } else {
     const unsigned window = self->window_size != 0 ? self->window_size : ZOVIK_DEFAULT_WINDOW;
     self->encoder = zovik_encoder_create(self->rate, window, ZOVIK_UNKNOWN_LENGTH, give_bytes, self, &status);
@@ -285,6 +298,9 @@ static void gst_zk7_enc_set_property(GObject *object, guint id, const GValue *va
     case PROP_LAMBDA:
       self->lambda = g_value_get_double(value);
       break;
+    case PROP_TUNE:
+      self->tune = g_value_get_enum(value);
+      break;
     default:
       G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
@@ -301,6 +317,9 @@ static void gst_zk7_enc_get_property(GObject *object, guint id, GValue *value, G
       break;
     case PROP_LAMBDA:
       g_value_set_double(value, self->lambda);
+      break;
+    case PROP_TUNE:
+      g_value_set_enum(value, self->tune);
       break;
     default:
       G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -340,6 +359,11 @@ static void gst_zk7_enc_class_init(GstZk7EncClass *klass) {
                           "For the tuned encoder: the squared error worth one bit, larger giving smaller streams "
                           "(zovik encode --lambda); negative aims at the default encoder's size",
                           -1.0, 1000.0, DEFAULT_LAMBDA, flags));
+  g_object_class_install_property(
+      object_class, PROP_TUNE,
+      g_param_spec_enum("tune", "Tune",
+                        "For the tuned encoder: what it counts as noise (zovik encode --tune)",
+                        zk7enc_tune_get_type(), DEFAULT_TUNE, flags));
   gst_element_class_add_static_pad_template(element_class, &sink_template);
   gst_element_class_add_static_pad_template(element_class, &src_template);
   gst_element_class_set_static_metadata(element_class, "ZOVIK encoder", "Codec/Encoder/Audio",
@@ -359,4 +383,5 @@ static void gst_zk7_enc_init(GstZk7Enc *self) {
   self->window_size = DEFAULT_WINDOW_SIZE;
   self->tuned = DEFAULT_TUNED;
   self->lambda = DEFAULT_LAMBDA;
+  self->tune = DEFAULT_TUNE;
 }

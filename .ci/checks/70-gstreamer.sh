@@ -128,8 +128,9 @@ sox "$work/speech.wav" -b 32 "$layouts/s32-mono.wav"
 sox "$work/speech.wav" -b 32 -e float -c 3 -r 16000 "$layouts/f32-3ch.wav" remix 1 1v0.5 1v-0.7
 sox "$work/speech.wav" -b 64 -e float -c 2 "$layouts/f64-stereo.wav" remix 1v0.9 1
 sox "$work/speech.wav" -b 16 -c 6 -r 11025 "$layouts/s16-6ch.wav" remix 1 1 1v0.2 1v-1 1 1v0.5
-encode_options=("" "-w 37" "--best" "--best -w 128" "--lambda 20")
-element_options=("" "window-size=37" "tuned=true" "tuned=true window-size=128" "tuned=true lambda=20")
+encode_options=("" "-w 37" "--best" "--best -w 128" "--lambda 20" "--best --tune snr" "--lambda 9 --tune snr")
+element_options=("" "window-size=37" "tuned=true" "tuned=true window-size=128" "tuned=true lambda=20"
+  "tuned=true tune=snr" "tuned=true lambda=9 tune=snr")
 for wave in "$layouts"/*.wav; do
   for i in "${!encode_options[@]}"; do
     # shellcheck disable=SC2086
