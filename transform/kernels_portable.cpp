@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "transform/lane_kernels.h"
 #include "transform/split_sums.h"
 
@@ -23,15 +27,18 @@ using i32x4 = std::int32_t __attribute__((vector_size(16)));
 using u32x4 = std::uint32_t __attribute__((vector_size(16)));
 using i16x8 = std::int16_t __attribute__((vector_size(16)));
 using u16x8 = std::uint16_t __attribute__((vector_size(16)));
+using i32x8 = std::int32_t __attribute__((vector_size(32)));
+using u32x8 = std::uint32_t __attribute__((vector_size(32)));
 
 // Wrapping sums, products and left shifts take the unsigned lanes, as the
 // scalar code does (common/arith.h); right shifts of the signed lanes copy
 // the sign bit. The casts between vector types only relabel the 128 bits.
-//
-// The 16-bit lanes of a vector, each sign-extended into a 32-bit lane: the
-// even-numbered lanes (the low half of each 32-bit lane) and the odd ones.
-i32x4 even_halves(i32x4 v) { return (i32x4)((u32x4)v << 16) >> 16; }
-i32x4 odd_halves(i32x4 v) { return v >> 16; }
+
+#if !defined(__SSE2__)
+// The eight 16-bit lanes of v, each sign-extended to 32 bits: a product of
+// two of them never exceeds 2^30 in size.
+i32x8 widened(i32x4 v) { return __builtin_convertvector((i16x8)v, i32x8); }
+#endif
 
 // Transposes the 4 x 4 values in r: r[i] lane j becomes r[j] lane i.
 void transpose(i32x4 (&r)[4]) {
@@ -98,17 +105,29 @@ struct vector_sum_ops {
   static vec broadcast_pair(const std::int16_t* entries) { return vec{} + pair_at(entries); }
   static vec add32(vec a, vec b) { return (vec)((u32x4)a + (u32x4)b); }
   static vec add16(vec a, vec b) { return (vec)((u16x8)a + (u16x8)b); }
+  // The two 16 x 16-bit multiplies below are single instructions of every
+  // vector instruction set (SSE2, NEON, simd128), but SSE2 has no 32-bit
+  // multiply, so the products of the widened lanes cost GCC several: there
+  // it takes the instructions by name. Clang turns the generic form into
+  // them on every processor.
+  //
   // Pairwise 16 x 16 -> 32 bits, the two products of each 32-bit lane added.
   static vec madd(vec a, vec b) {
-    const u32x4 even = (u32x4)(even_halves(a) * even_halves(b));
-    const u32x4 odd = (u32x4)(odd_halves(a) * odd_halves(b));
-    return (vec)(even + odd);
+#if defined(__SSE2__)
+    return (vec)_mm_madd_epi16((__m128i)a, (__m128i)b);
+#else
+    const u32x8 products = (u32x8)(widened(a) * widened(b));
+    return (vec)(__builtin_shufflevector(products, products, 0, 2, 4, 6) +
+                 __builtin_shufflevector(products, products, 1, 3, 5, 7));
+#endif
   }
   // The high 16 bits of each signed 16 x 16-bit product, in its own lane.
   static vec mulhi(vec a, vec b) {
-    const u32x4 even = (u32x4)(even_halves(a) * even_halves(b));
-    const u32x4 odd = (u32x4)(odd_halves(a) * odd_halves(b));
-    return (vec)((even >> 16) | (odd & 0xffff0000u));
+#if defined(__SSE2__)
+    return (vec)_mm_mulhi_epi16((__m128i)a, (__m128i)b);
+#else
+    return (vec)__builtin_convertvector((widened(a) * widened(b)) >> 16, i16x8);
+#endif
   }
   // floor(x / 1024) plus bit 9 of x: x + 512 itself could wrap in 16 bits.
   static vec high_part(vec x) {
