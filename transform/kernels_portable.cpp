@@ -140,15 +140,67 @@ struct vector_sum_ops {
   static void store_first(std::int32_t* out, vec v, std::size_t count) { std::memcpy(out, &v, count * sizeof *out); }
 };
 
-// One block would leave three of the four lanes of split_sums empty: it
-// takes the sums along the rows instead.
+// The same operations on eight blocks, two 128-bit vectors side by side
+// (blocks 0 to 3, then 4 to 7). Each table pair is broadcast once for both,
+// so the broadcast, which costs as much as the multiply it feeds, is paid
+// once per two multiplies.
+struct vector_pair {
+  i32x4 low, high;
+};
+
+struct paired_sum_ops {
+  using ops = vector_sum_ops;
+  using vec = vector_pair;
+  static constexpr std::size_t lanes = 8;
+  static vec zero() { return both(i32x4{}); }
+  static bool is_zero(const vec& v) { return ops::is_zero(v.low | v.high); }
+  static vec ones16() { return both(ops::ones16()); }
+  static vec load(const void* p) { return {load4(p), load4(static_cast<const char*>(p) + sizeof(i32x4))}; }
+  static vec broadcast_pair(const std::int16_t* entries) { return both(ops::broadcast_pair(entries)); }
+  static vec add32(const vec& a, const vec& b) { return {ops::add32(a.low, b.low), ops::add32(a.high, b.high)}; }
+  static vec add16(const vec& a, const vec& b) { return {ops::add16(a.low, b.low), ops::add16(a.high, b.high)}; }
+  static vec madd(const vec& a, const vec& b) { return {ops::madd(a.low, b.low), ops::madd(a.high, b.high)}; }
+  static vec mulhi(const vec& a, const vec& b) { return {ops::mulhi(a.low, b.low), ops::mulhi(a.high, b.high)}; }
+  static vec high_part(const vec& x) { return {ops::high_part(x.low), ops::high_part(x.high)}; }
+  static vec low_part(const vec& x) { return {ops::low_part(x.low), ops::low_part(x.high)}; }
+  // The 8 x 8 transpose as four of 4 x 4, the two off the diagonal
+  // trading places.
+  static void transpose(vec (&r)[lanes]) {
+    i32x4 quarter[4][4];  // [rows 0-3 or 4-7][their low or high halves]
+    for (std::size_t i = 0; i < 4; ++i) {
+      quarter[0][i] = r[i].low;
+      quarter[1][i] = r[i].high;
+      quarter[2][i] = r[4 + i].low;
+      quarter[3][i] = r[4 + i].high;
+    }
+    for (auto& q : quarter) ops::transpose(q);
+    for (std::size_t i = 0; i < 4; ++i) {
+      r[i] = {quarter[0][i], quarter[2][i]};
+      r[4 + i] = {quarter[1][i], quarter[3][i]};
+    }
+  }
+  // The first `count` (at most 8) 32-bit values of v.
+  static void store_first(std::int32_t* out, const vec& v, std::size_t count) {
+    ops::store_first(out, v.low, count < 4 ? count : 4);
+    if (count > 4) ops::store_first(out + 4, v.high, count - 4);
+  }
+
+ private:
+  static vec both(i32x4 v) { return {v, v}; }
+};
+
+// One block would leave most lanes of split_sums empty: it takes the sums
+// along the rows instead; up to four take one vector of four lanes.
 void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
              std::size_t blocks, fixed* out) {
-  constexpr std::size_t fewest_split_blocks = 2;
-  if (blocks < fewest_split_blocks) {
+  if (blocks < 2) {
     sums_16_lanes<8>(table, rows, stride, in, blocks, out);
-  } else {
+  } else if (blocks <= vector_sum_ops::lanes) {
     split_sums<vector_sum_ops>::sums(table, rows, stride, in, blocks, out);
+  } else {
+    // Four rows of two vectors each and their operands fill the sixteen
+    // registers of SSE2 (and stay within NEON's 32).
+    split_sums<paired_sum_ops, 4>::sums(table, rows, stride, in, blocks, out);
   }
 }
 
