@@ -14,6 +14,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "transform/lane_kernels.h"
@@ -34,7 +36,7 @@ using u32x8 = std::uint32_t __attribute__((vector_size(32)));
 // scalar code does (common/arith.h); right shifts of the signed lanes copy
 // the sign bit. The casts between vector types only relabel the 128 bits.
 
-#if !defined(__SSE2__)
+#if !defined(__SSE2__) && !defined(__wasm_simd128__)
 // The eight 16-bit lanes of v, each sign-extended to 32 bits: a product of
 // two of them never exceeds 2^30 in size.
 i32x8 widened(i32x4 v) { return __builtin_convertvector((i16x8)v, i32x8); }
@@ -105,16 +107,18 @@ struct vector_sum_ops {
   static vec broadcast_pair(const std::int16_t* entries) { return vec{} + pair_at(entries); }
   static vec add32(vec a, vec b) { return (vec)((u32x4)a + (u32x4)b); }
   static vec add16(vec a, vec b) { return (vec)((u16x8)a + (u16x8)b); }
-  // The two 16 x 16-bit multiplies below are single instructions of every
-  // vector instruction set (SSE2, NEON, simd128), but SSE2 has no 32-bit
-  // multiply, so the products of the widened lanes cost GCC several: there
-  // it takes the instructions by name. Clang turns the generic form into
-  // them on every processor.
+  // The two 16 x 16-bit multiplies below are one or two instructions of
+  // every vector instruction set, but SSE2 has no 32-bit multiply, so the
+  // products of the widened lanes cost GCC several, and emscripten's clang
+  // widens and multiplies in 32 bits: both take the instructions by name.
+  // Elsewhere (NEON) the compilers' own reading of the generic form serves.
   //
   // Pairwise 16 x 16 -> 32 bits, the two products of each 32-bit lane added.
   static vec madd(vec a, vec b) {
 #if defined(__SSE2__)
     return (vec)_mm_madd_epi16((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    return (vec)wasm_i32x4_dot_i16x8((v128_t)a, (v128_t)b);
 #else
     const u32x8 products = (u32x8)(widened(a) * widened(b));
     return (vec)(__builtin_shufflevector(products, products, 0, 2, 4, 6) +
@@ -125,6 +129,11 @@ struct vector_sum_ops {
   static vec mulhi(vec a, vec b) {
 #if defined(__SSE2__)
     return (vec)_mm_mulhi_epi16((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    // The high halves of the 32-bit products of the low and the high lanes.
+    const v128_t low = wasm_i32x4_extmul_low_i16x8((v128_t)a, (v128_t)b);
+    const v128_t high = wasm_i32x4_extmul_high_i16x8((v128_t)a, (v128_t)b);
+    return (vec)wasm_i16x8_shuffle(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
 #else
     return (vec)__builtin_convertvector((widened(a) * widened(b)) >> 16, i16x8);
 #endif
