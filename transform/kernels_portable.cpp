@@ -1,13 +1,16 @@
 // The kernels for any processor, in the build's own instruction set: eight
 // lanes for the fast transforms, and for the direct ones' 16-bit sums the
-// split of split_sums.h on vectors of 128 bits written with the compilers'
-// vector extensions. x86-64 compilers turn those into SSE2, emscripten's
-// clang with -msimd128 into WebAssembly's simd128, and a processor without
-// vectors (a 32-bit x86 build) gets plain code for each lane.
+// split of split_sums.h on one or two vectors of 128 bits, written with the
+// compilers' vector extensions. x86-64 compilers (and the 32-bit x86 build,
+// made with -msse2) turn those into SSE2, emscripten's clang with -msimd128
+// into WebAssembly's simd128, an ARM compiler into NEON, and a processor
+// without vectors gets plain code for each lane.
 
-// Without SSE (a 32-bit x86 build) GCC warns that vectors passed by value
-// travel otherwise than with it. Everything here has internal linkage
-// (lane_kernels.h), so no call crosses from code of one kind to the other.
+// Where a vector is wider than the registers (no SSE at all, or the 256-bit
+// products of the generic multiplies) GCC warns that vectors passed by
+// value travel otherwise than with registers that wide. Everything here has
+// internal linkage (lane_kernels.h), so no call crosses from code of one
+// kind to the other.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <cstring>
@@ -202,7 +205,8 @@ struct paired_sum_ops {
 // along the rows instead; up to four take one vector of four lanes.
 void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
              std::size_t blocks, fixed* out) {
-  if (blocks < 2) {
+  constexpr std::size_t fewest_split_blocks = 2;
+  if (blocks < fewest_split_blocks) {
     sums_16_lanes<8>(table, rows, stride, in, blocks, out);
   } else if (blocks <= vector_sum_ops::lanes) {
     split_sums<vector_sum_ops>::sums(table, rows, stride, in, blocks, out);
