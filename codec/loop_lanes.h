@@ -9,8 +9,9 @@
 // processor. For the same reason the kernels call no inline function of
 // another header: the last values of a row, fewer than a step, go through
 // one vector step on a padded copy rather than through the scalar
-// definitions. A vector is never wider than the registers of its file's
-// instruction set, so passing one by value needs nothing they lack.
+// definitions. A vector passed by value stays inside its file, so a
+// vector wider than the registers of the file's instruction set (the
+// portable kernels') travels in the same way at both ends of each call.
 //
 // The arithmetic is that of the scalar definitions, lane by lane. Wrapping
 // sums and products are done on unsigned lanes, where they are defined;

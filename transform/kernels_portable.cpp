@@ -1,16 +1,25 @@
 // The kernels for any processor, in the build's own instruction set: eight
 // lanes for the fast transforms, and for the direct ones' 16-bit sums the
-// split of split_sums.h on vectors of 128 bits written with the compilers'
-// vector extensions. x86-64 compilers turn those into SSE2, emscripten's
-// clang with -msimd128 into WebAssembly's simd128, and a processor without
-// vectors (a 32-bit x86 build) gets plain code for each lane.
+// split of split_sums.h on one or two vectors of 128 bits, written with the
+// compilers' vector extensions. x86-64 compilers (and the 32-bit x86 build,
+// made with -msse2) turn those into SSE2, emscripten's clang with -msimd128
+// into WebAssembly's simd128, an ARM compiler into NEON, and a processor
+// without vectors gets plain code for each lane.
 
-// Without SSE (a 32-bit x86 build) GCC warns that vectors passed by value
-// travel otherwise than with it. Everything here has internal linkage
-// (lane_kernels.h), so no call crosses from code of one kind to the other.
+// Where a vector is wider than the registers (no SSE at all, or the 256-bit
+// products of the generic multiplies) GCC warns that vectors passed by
+// value travel otherwise than with registers that wide. Everything here has
+// internal linkage (lane_kernels.h), so no call crosses from code of one
+// kind to the other.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "transform/lane_kernels.h"
 #include "transform/split_sums.h"
@@ -23,15 +32,18 @@ using i32x4 = std::int32_t __attribute__((vector_size(16)));
 using u32x4 = std::uint32_t __attribute__((vector_size(16)));
 using i16x8 = std::int16_t __attribute__((vector_size(16)));
 using u16x8 = std::uint16_t __attribute__((vector_size(16)));
+using i32x8 = std::int32_t __attribute__((vector_size(32)));
+using u32x8 = std::uint32_t __attribute__((vector_size(32)));
 
 // Wrapping sums, products and left shifts take the unsigned lanes, as the
 // scalar code does (common/arith.h); right shifts of the signed lanes copy
 // the sign bit. The casts between vector types only relabel the 128 bits.
-//
-// The 16-bit lanes of a vector, each sign-extended into a 32-bit lane: the
-// even-numbered lanes (the low half of each 32-bit lane) and the odd ones.
-i32x4 even_halves(i32x4 v) { return (i32x4)((u32x4)v << 16) >> 16; }
-i32x4 odd_halves(i32x4 v) { return v >> 16; }
+
+#if !defined(__SSE2__) && !defined(__wasm_simd128__)
+// The eight 16-bit lanes of v, each sign-extended to 32 bits: a product of
+// two of them never exceeds 2^30 in size.
+i32x8 widened(i32x4 v) { return __builtin_convertvector((i16x8)v, i32x8); }
+#endif
 
 // Transposes the 4 x 4 values in r: r[i] lane j becomes r[j] lane i.
 void transpose(i32x4 (&r)[4]) {
@@ -98,17 +110,36 @@ struct vector_sum_ops {
   static vec broadcast_pair(const std::int16_t* entries) { return vec{} + pair_at(entries); }
   static vec add32(vec a, vec b) { return (vec)((u32x4)a + (u32x4)b); }
   static vec add16(vec a, vec b) { return (vec)((u16x8)a + (u16x8)b); }
+  // The two 16 x 16-bit multiplies below are one or two instructions of
+  // every vector instruction set, but SSE2 has no 32-bit multiply, so the
+  // products of the widened lanes cost GCC several, and emscripten's clang
+  // widens and multiplies in 32 bits: both take the instructions by name.
+  // Elsewhere (NEON) the compilers' own reading of the generic form serves.
+  //
   // Pairwise 16 x 16 -> 32 bits, the two products of each 32-bit lane added.
   static vec madd(vec a, vec b) {
-    const u32x4 even = (u32x4)(even_halves(a) * even_halves(b));
-    const u32x4 odd = (u32x4)(odd_halves(a) * odd_halves(b));
-    return (vec)(even + odd);
+#if defined(__SSE2__)
+    return (vec)_mm_madd_epi16((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    return (vec)wasm_i32x4_dot_i16x8((v128_t)a, (v128_t)b);
+#else
+    const u32x8 products = (u32x8)(widened(a) * widened(b));
+    return (vec)(__builtin_shufflevector(products, products, 0, 2, 4, 6) +
+                 __builtin_shufflevector(products, products, 1, 3, 5, 7));
+#endif
   }
   // The high 16 bits of each signed 16 x 16-bit product, in its own lane.
   static vec mulhi(vec a, vec b) {
-    const u32x4 even = (u32x4)(even_halves(a) * even_halves(b));
-    const u32x4 odd = (u32x4)(odd_halves(a) * odd_halves(b));
-    return (vec)((even >> 16) | (odd & 0xffff0000u));
+#if defined(__SSE2__)
+    return (vec)_mm_mulhi_epi16((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    // The high halves of the 32-bit products of the low and the high lanes.
+    const v128_t low = wasm_i32x4_extmul_low_i16x8((v128_t)a, (v128_t)b);
+    const v128_t high = wasm_i32x4_extmul_high_i16x8((v128_t)a, (v128_t)b);
+    return (vec)wasm_i16x8_shuffle(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+#else
+    return (vec)__builtin_convertvector((widened(a) * widened(b)) >> 16, i16x8);
+#endif
   }
   // floor(x / 1024) plus bit 9 of x: x + 512 itself could wrap in 16 bits.
   static vec high_part(vec x) {
@@ -121,15 +152,68 @@ struct vector_sum_ops {
   static void store_first(std::int32_t* out, vec v, std::size_t count) { std::memcpy(out, &v, count * sizeof *out); }
 };
 
-// One block would leave three of the four lanes of split_sums empty: it
-// takes the sums along the rows instead.
+// The same operations on eight blocks, two 128-bit vectors side by side
+// (blocks 0 to 3, then 4 to 7). Each table pair is broadcast once for both,
+// so the broadcast, which costs as much as the multiply it feeds, is paid
+// once per two multiplies.
+struct vector_pair {
+  i32x4 low, high;
+};
+
+struct paired_sum_ops {
+  using ops = vector_sum_ops;
+  using vec = vector_pair;
+  static constexpr std::size_t lanes = 8;
+  static vec zero() { return both(i32x4{}); }
+  static bool is_zero(const vec& v) { return ops::is_zero(v.low | v.high); }
+  static vec ones16() { return both(ops::ones16()); }
+  static vec load(const void* p) { return {load4(p), load4(static_cast<const char*>(p) + sizeof(i32x4))}; }
+  static vec broadcast_pair(const std::int16_t* entries) { return both(ops::broadcast_pair(entries)); }
+  static vec add32(const vec& a, const vec& b) { return {ops::add32(a.low, b.low), ops::add32(a.high, b.high)}; }
+  static vec add16(const vec& a, const vec& b) { return {ops::add16(a.low, b.low), ops::add16(a.high, b.high)}; }
+  static vec madd(const vec& a, const vec& b) { return {ops::madd(a.low, b.low), ops::madd(a.high, b.high)}; }
+  static vec mulhi(const vec& a, const vec& b) { return {ops::mulhi(a.low, b.low), ops::mulhi(a.high, b.high)}; }
+  static vec high_part(const vec& x) { return {ops::high_part(x.low), ops::high_part(x.high)}; }
+  static vec low_part(const vec& x) { return {ops::low_part(x.low), ops::low_part(x.high)}; }
+  // The 8 x 8 transpose as four of 4 x 4, the two off the diagonal
+  // trading places.
+  static void transpose(vec (&r)[lanes]) {
+    i32x4 quarter[4][4];  // [rows 0-3 or 4-7][their low or high halves]
+    for (std::size_t i = 0; i < 4; ++i) {
+      quarter[0][i] = r[i].low;
+      quarter[1][i] = r[i].high;
+      quarter[2][i] = r[4 + i].low;
+      quarter[3][i] = r[4 + i].high;
+    }
+    for (auto& q : quarter) ops::transpose(q);
+    for (std::size_t i = 0; i < 4; ++i) {
+      r[i] = {quarter[0][i], quarter[2][i]};
+      r[4 + i] = {quarter[1][i], quarter[3][i]};
+    }
+  }
+  // The first `count` (at most 8) 32-bit values of v.
+  static void store_first(std::int32_t* out, const vec& v, std::size_t count) {
+    ops::store_first(out, v.low, count < 4 ? count : 4);
+    if (count > 4) ops::store_first(out + 4, v.high, count - 4);
+  }
+
+ private:
+  static vec both(i32x4 v) { return {v, v}; }
+};
+
+// One block would leave most lanes of split_sums empty: it takes the sums
+// along the rows instead; up to four take one vector of four lanes.
 void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
              std::size_t blocks, fixed* out) {
   constexpr std::size_t fewest_split_blocks = 2;
   if (blocks < fewest_split_blocks) {
     sums_16_lanes<8>(table, rows, stride, in, blocks, out);
-  } else {
+  } else if (blocks <= vector_sum_ops::lanes) {
     split_sums<vector_sum_ops>::sums(table, rows, stride, in, blocks, out);
+  } else {
+    // Four rows of two vectors each and their operands fill the sixteen
+    // registers of SSE2 (and stay within NEON's 32).
+    split_sums<paired_sum_ops, 4>::sums(table, rows, stride, in, blocks, out);
   }
 }
 

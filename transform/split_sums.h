@@ -66,7 +66,9 @@ constexpr std::size_t most_pairs = direct_cos_table::largest_size / 2;
 // Steps whose multiply-high parts a 16-bit lane gathers before widening.
 constexpr std::size_t steps_per_part = 32;
 
-template <class Ops>
+// widest_group: the most rows summed at once, each with its own running
+// vector; more than the registers hold would keep them in memory.
+template <class Ops, std::size_t widest_group = 8>
 struct split_sums {
   using vec = typename Ops::vec;
   static constexpr std::size_t L = Ops::lanes;
@@ -160,7 +162,8 @@ struct split_sums {
       const std::size_t count = blocks - first < L ? blocks - first : L;
       split(in + first * stride, stride, count, s);
       std::size_t r = 0;
-      for (; r + 8 <= rows; r += 8) row_group<8>(table + r * stride, stride, s, result + r);
+      for (; r + widest_group <= rows; r += widest_group)
+        row_group<widest_group>(table + r * stride, stride, s, result + r);
       for (; r + 4 <= rows; r += 4) row_group<4>(table + r * stride, stride, s, result + r);
       for (; r < rows; ++r) row_group<1>(table + r * stride, stride, s, result + r);
       store(result, rows, count, out + first * rows);
