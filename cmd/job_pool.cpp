@@ -23,7 +23,9 @@ namespace {
 // shoot-downs interrupt every other worker, and page faults to touch the
 // memory again, which together cost a third more processor time per short
 // file on 15 workers than on one. Kept, each worker's arena holds about what
-// one conversion needs and reuses it for the next file.
+// one conversion needs and reuses it for the next file. A single worker
+// keeps its memory as well: it would otherwise give back and take again the
+// top of its heap several times per file.
 void keep_each_workers_memory() {
 #if defined(__GLIBC__)
   constexpr int largest_reused_buffer = 16 << 20;
@@ -41,11 +43,11 @@ void run_tasks(std::size_t count, unsigned workers, const std::function<void(std
     for (std::size_t i; (i = next++) < count;) task(i);
   };
   const std::size_t threads = std::min<std::size_t>(workers, count);
+  keep_each_workers_memory();
   if (threads <= 1) {
     work();
     return;
   }
-  keep_each_workers_memory();
   std::vector<std::thread> pool;
   try {
     pool.reserve(threads - 1);
