@@ -23,13 +23,20 @@ namespace {
 // shoot-downs interrupt every other worker, and page faults to touch the
 // memory again, which together cost a third more processor time per short
 // file on 15 workers than on one. Kept, each worker's arena holds about what
-// one conversion needs and reuses it for the next file.
+// one conversion needs and reuses it for the next file. A single worker
+// keeps its memory as well: it would otherwise give back and take again the
+// top of its heap several times per file. A worker's heap starts with room
+// for what a file needs, instead of being widened a page or so at a time,
+// each widening a call that changes the map of the memory all workers
+// share (about 130 such calls on 15 workers, 47 with the room).
 void keep_each_workers_memory() {
 #if defined(__GLIBC__)
   constexpr int largest_reused_buffer = 16 << 20;
   constexpr int trim_above = 64 << 20;
+  constexpr int room_to_start_with = 2 << 20;
   mallopt(M_MMAP_THRESHOLD, largest_reused_buffer);
   mallopt(M_TRIM_THRESHOLD, trim_above);
+  mallopt(M_TOP_PAD, room_to_start_with);
 #endif
 }
 
@@ -41,11 +48,11 @@ void run_tasks(std::size_t count, unsigned workers, const std::function<void(std
     for (std::size_t i; (i = next++) < count;) task(i);
   };
   const std::size_t threads = std::min<std::size_t>(workers, count);
+  keep_each_workers_memory();
   if (threads <= 1) {
     work();
     return;
   }
-  keep_each_workers_memory();
   std::vector<std::thread> pool;
   try {
     pool.reserve(threads - 1);

@@ -20,6 +20,7 @@
 #include "cmd/job_pool.h"
 #include "cmd/jobs.h"
 #include "cmd/output_directories.h"
+#include "cmd/output_lookup.h"
 #include "cmd/output_names.h"
 #include "cmd/reporter.h"
 #include "cmd/shown_name.h"
@@ -111,6 +112,7 @@ int convert_all(const settings& how) {
   // alone, with the space the others have finished or given back; standard
   // input cannot be read a second time.
   const bool side_by_side = how.jobs > 1 && inputs.size() > 1;
+  if (side_by_side) look_up_outputs_beforehand(outputs);
   std::vector<job_outcome> outcomes(inputs.size(), job_outcome::failed);
   run_tasks(inputs.size(), how.jobs, [&](std::size_t i) {
     const bool again = side_by_side && inputs[i] != "-";

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "common/path_parts.h"
 #include "files/file_error.h"
@@ -40,6 +41,46 @@ int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 // An open file's entry in /proc, through which a file without a name can be
 // given one.
 std::string entry_of_open_file(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether the system links an open file by its descriptor alone, which a
+// recent kernel allows the user who opened it, an older one only the
+// privileged: learnt from the first output and kept for the process, so
+// that each of many outputs is spared a walk through /proc, where parallel
+// runs meet on shared locks.
+enum class descriptor_links : int { untried, work, refused };
+std::atomic<descriptor_links> linking_by_descriptor{descriptor_links::untried};
+
+// Answers an attempt may get when the kernel does not allow it, rather than
+// when the name itself is the problem.
+bool refuses_descriptor_links(int error) { return error == ENOENT || error == EPERM || error == EINVAL; }
+
+// Links `fd` as `name`, or gives the errno; nullopt when the kernel refused
+// the way itself.
+std::optional<int> link_by_descriptor(int fd, const std::string& name) {
+#if defined(AT_EMPTY_PATH)
+  if (linking_by_descriptor.load(std::memory_order_relaxed) == descriptor_links::refused) return std::nullopt;
+  if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+    linking_by_descriptor.store(descriptor_links::work, std::memory_order_relaxed);
+    return 0;
+  }
+  const int error = errno_or(EIO);
+  if (linking_by_descriptor.load(std::memory_order_relaxed) == descriptor_links::work ||
+      !refuses_descriptor_links(error))
+    return error;
+  linking_by_descriptor.store(descriptor_links::refused, std::memory_order_relaxed);
+#else
+  static_cast<void>(fd);
+  static_cast<void>(name);
+#endif
+  return std::nullopt;
+}
+
+// A file without a name can be given one at the end: by its descriptor,
+// where that is known to work, or else through /proc, if that is there.
+bool unnamed_file_can_be_named(int fd) {
+  return linking_by_descriptor.load(std::memory_order_relaxed) == descriptor_links::work ||
+         access(entry_of_open_file(fd).c_str(), F_OK) == 0;
+}
 
 }  // namespace
 
@@ -104,7 +145,8 @@ bool safe_output::create_unnamed(mode_t mode) {
 #if defined(O_TMPFILE)
   const int fd = ::open(directory_of(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  if (access(entry_of_open_file(fd).c_str(), F_OK) == 0 && (stream_ = fdopen(fd, "wb")) != nullptr) return true;
+  if (unnamed_file_can_be_named(fd)) opened(fd);
+  if (stream_ != nullptr) return true;
   ::close(fd);
 #else
   static_cast<void>(mode);
@@ -151,6 +193,7 @@ int safe_output::name_unnamed() {
 
 // Gives the unnamed file `name`, which must be free. Returns 0 or an errno.
 int safe_output::link_open_file(const std::string& name) const {
+  if (const std::optional<int> linked = link_by_descriptor(fileno(stream_), name)) return *linked;
   const std::string entry = entry_of_open_file(fileno(stream_));
   return linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno_or(EIO);
 }

@@ -97,6 +97,10 @@ echo
 # encoded and decoded by one zovik run on every processor and by one on a
 # single worker (-j 1): the processor time per file of the two, which is
 # what sharing the machine among workers costs. Every run writes new files.
+# The same runs with the outputs spread over as many directories as there
+# are workers (consecutive files in different ones, each output beside its
+# input) show what is the file system's own: naming a file takes its
+# directory's lock, which the workers writing into one directory queue for.
 if [ "$(cat many/count 2>/dev/null)" != "$files" ]; then
   rm -rf many && mkdir -p many
   span=$((minutes * 60 - 5))
@@ -104,16 +108,38 @@ if [ "$(cat many/count 2>/dev/null)" != "$files" ]; then
   for i in $(seq 1 "$files"); do "$zovik" e "many/$i.wav" "many/$i.zk7" >/dev/null; done
   echo "$files" >many/count
 fi
+jobs=$(nproc)
+if [ "$(cat many-spread/count 2>/dev/null)" != "$files $jobs" ]; then
+  rm -rf many-spread
+  for i in $(seq 1 "$files"); do
+    mkdir -p "many-spread/e$((i % jobs))" "many-spread/d$((i % jobs))"
+    ln "many/$i.wav" "many-spread/e$((i % jobs))/$i.wav"
+    ln "many/$i.zk7" "many-spread/d$((i % jobs))/$i.zk7"
+    echo "many-spread/e$((i % jobs))/$i.wav" >>many-spread/e.list
+    echo "many-spread/d$((i % jobs))/$i.zk7" >>many-spread/d.list
+  done
+  echo "$files $jobs" >many-spread/count
+fi
 fresh="sh:rm -rf many-out && mkdir many-out"
-python3 "$rounds" --runs "$runs" --title "$files files of 5 s: -j $(nproc) against -j 1" \
-  --cmd "encode -j $(nproc)" "sh:$command encode -q -j $(nproc) -d many-out many/*.wav" --prepare "encode -j $(nproc)" "$fresh" \
+python3 "$rounds" --runs "$runs" --title "$files files of 5 s: -j $jobs against -j 1" \
+  --cmd "encode -j $jobs" "sh:$command encode -q -j $jobs -d many-out many/*.wav" --prepare "encode -j $jobs" "$fresh" \
   --cmd "encode -j 1" "sh:$command encode -q -j 1 -d many-out many/*.wav" --prepare "encode -j 1" "$fresh" \
-  --cmd "decode -j $(nproc)" "sh:$command decode -q -j $(nproc) -d many-out many/*.zk7" --prepare "decode -j $(nproc)" "$fresh" \
+  --cmd "decode -j $jobs" "sh:$command decode -q -j $jobs -d many-out many/*.zk7" --prepare "decode -j $jobs" "$fresh" \
   --cmd "decode -j 1" "sh:$command decode -q -j 1 -d many-out many/*.zk7" --prepare "decode -j 1" "$fresh" \
-  --ratio "encode -j $(nproc) / -j 1" "encode -j $(nproc)" "encode -j 1" --cpu --at-most 1.10 \
-  --ratio "decode -j $(nproc) / -j 1" "decode -j $(nproc)" "decode -j 1" --cpu --at-most 1.10 \
-  --ratio "encode -j $(nproc) / -j 1" "encode -j $(nproc)" "encode -j 1" \
-  --ratio "decode -j $(nproc) / -j 1" "decode -j $(nproc)" "decode -j 1"
+  --cmd "spread encode -j $jobs" "sh:$command encode -q -j $jobs \$(cat many-spread/e.list)" \
+  --prepare "spread encode -j $jobs" "sh:rm -f many-spread/e*/*.zk7" \
+  --cmd "spread encode -j 1" "sh:$command encode -q -j 1 \$(cat many-spread/e.list)" \
+  --prepare "spread encode -j 1" "sh:rm -f many-spread/e*/*.zk7" \
+  --cmd "spread decode -j $jobs" "sh:$command decode -q -j $jobs \$(cat many-spread/d.list)" \
+  --prepare "spread decode -j $jobs" "sh:rm -f many-spread/d*/*.wav" \
+  --cmd "spread decode -j 1" "sh:$command decode -q -j 1 \$(cat many-spread/d.list)" \
+  --prepare "spread decode -j 1" "sh:rm -f many-spread/d*/*.wav" \
+  --ratio "encode -j $jobs / -j 1" "encode -j $jobs" "encode -j 1" --cpu --at-most 1.10 \
+  --ratio "decode -j $jobs / -j 1" "decode -j $jobs" "decode -j 1" --cpu --at-most 1.10 \
+  --ratio "encode -j $jobs / -j 1" "encode -j $jobs" "encode -j 1" \
+  --ratio "decode -j $jobs / -j 1" "decode -j $jobs" "decode -j 1" \
+  --ratio "$jobs directories: encode -j $jobs / -j 1" "spread encode -j $jobs" "spread encode -j 1" --cpu \
+  --ratio "$jobs directories: decode -j $jobs / -j 1" "spread decode -j $jobs" "spread decode -j 1" --cpu
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 export BENCH_ROOT=$root BENCH_BUILD=$build BENCH_DIR=$work BENCH_RUNS=$runs BENCH_ROUNDS=$rounds BENCH_SPEECH=$work/speech.wav

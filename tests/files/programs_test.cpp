@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -259,6 +260,65 @@ TEST_P(BothPrograms, ASignalRemovesTheTemporaryFileAndEndsTheRunByTheSameSignal)
     EXPECT_EQ(mode_of(dir / "out.wav"), 0644u);
   }
 }
+
+// A kernel that links an open file by its descriptor alone only for the
+// privileged (older kernels do so): the output is named through /proc, a
+// new one as well as a replacement, each is whole and nothing else is left.
+// The refused way is tried once per run, not again for every output.
+class RefusedDescriptorLinks {
+ public:
+  RefusedDescriptorLinks() {
+    conditions.environment = {"LD_PRELOAD=" DESCRIPTOR_LINKS_REFUSED_PATH,
+                              "ZOVIK_REFUSED_LINKS=" + (record_dir / "refusals").string()};
+  }
+  std::size_t refusals() const {
+    if (!fs::exists(record_dir / "refusals")) return 0;
+    const bytes lines = read_file(record_dir / "refusals");
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  }
+  child_conditions conditions;
+
+ private:
+  temp_dir record_dir;
+};
+
+TEST_P(BothPrograms, WhereLinksByDescriptorAreRefusedOutputsAreNamedThroughProc) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitized build takes no preloaded library";
+  if (!holds_unnamed_files(dir.path())) GTEST_SKIP() << "this file system makes no files without a name";
+  RefusedDescriptorLinks kernel;
+  write_file(dir / "old.wav", bytes(33, 0x44));
+  for (const char* output : {"new.wav", "old.wav"}) {
+    const run_result result = decode(output, kernel.conditions);
+    EXPECT_EQ(result.status, 0) << output << ": " << result.err;
+    EXPECT_EQ(read_file(dir / output), decoded) << output;
+  }
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"in.zk7", "new.wav", "old.wav"}));
+  EXPECT_EQ(kernel.refusals(), 2u);
+}
+
+#ifdef ZOVIK_COMMAND_BUILT
+TEST(ManyOutputs, WhereLinksByDescriptorAreRefusedEachRunTriesThemOnce) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitized build takes no preloaded library";
+  temp_dir dir;
+  if (!holds_unnamed_files(dir.path())) GTEST_SKIP() << "this file system makes no files without a name";
+  write_file(dir / "in.wav", mono8(test_tone(3000)));
+  ASSERT_EQ(run_program(program_path("zovik402"), {"e", "in", "in"}, dir.path()).status, 0);
+  ASSERT_EQ(run_program(program_path("zovik402"), {"d", "in", "reference"}, dir.path()).status, 0);
+  const bytes decoded = read_file(dir / "reference.wav");
+  const std::vector<std::string> names{"a", "b", "c"};
+  std::vector<std::string> args{"decode", "-q", "-j", "1", "-d", "out"};
+  for (const std::string& name : names) {
+    fs::copy_file(dir / "in.zk7", dir / (name + ".zk7"));
+    args.push_back(name + ".zk7");
+  }
+  RefusedDescriptorLinks kernel;
+  const run_result result = run_under(program_path("zovik"), args, dir.path(), kernel.conditions);
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const std::string& name : names) EXPECT_EQ(read_file(dir / "out" / (name + ".wav")), decoded) << name;
+  EXPECT_EQ(files_in(dir / "out"), (std::set<std::string>{"a.wav", "b.wav", "c.wav"}));
+  EXPECT_EQ(kernel.refusals(), 1u);
+}
+#endif
 
 }  // namespace
 }  // namespace zovik::testing

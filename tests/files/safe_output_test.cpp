@@ -102,6 +102,28 @@ TEST(SafeOutputLayer, TheTemporaryIsOpenToNobodyElseBeforeAByteIsWritten) {
   }
 }
 
+// Each write to the system costs more than the copy into a buffer, and on
+// a journalled file system every one of them also updates the file's
+// times: so a new output and a replacement alike are held in a buffer
+// larger than stdio's own (a block, often 4 KiB) until it fills or the
+// output is committed. 20000 bytes are not yet in the file, then all of it.
+TEST(SafeOutputLayer, AnOutputReachesTheSystemInLargePieces) {
+  const bytes piece(20000, 0x5a);
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacement" : "new file");
+    temp_dir dir;
+    const fs::path target = dir / "out.zk7";
+    if (replacing) write_file(target, bytes{'o', 'l', 'd'});
+    safe_output out(target, existing_file::replace);
+    ASSERT_EQ(std::fwrite(piece.data(), 1, piece.size(), out.stream()), piece.size());
+    struct stat written {};
+    ASSERT_EQ(fstat(fileno(out.stream()), &written), 0);
+    EXPECT_EQ(written.st_size, 0);
+    out.commit();
+    EXPECT_EQ(read_file(target), piece);
+  }
+}
+
 // A link is followed, from the directory it is in, to the file it leads
 // to, which is replaced or created; the links stay as they were. A chain
 // of links that never ends is refused and changes nothing.
