@@ -102,19 +102,32 @@ window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, 
   if (aim && aim->fixed_rate()) {
     found.target_bits = aim->target_bits(part.length);
   } else if (aim) {
-    size_target historical(aim->window_size());
-    if (!historical.ok()) {
+    const std::optional<double> bits = historical_bits(held, aim->window_size());
+    if (!bits) {
       found.out_of_memory = true;
       return found;
     }
-    const std::size_t warm = warm_up(part.start, aim->window_size());
-    historical.feed(held.data() + part.start - warm, warm);
-    const std::uint64_t warm_bits = historical.bits();
-    historical.feed(held.data() + part.start, part.length);
-    historical.finish();
-    found.target_bits = static_cast<double>(historical.bits() - warm_bits);
+    found.target_bits = *bits;
   }
   return found;
+}
+
+// The historical encoder's bits over the stretch depend only on the held
+// samples and its window size, and every judging of the same held samples
+// asks for them: they are counted once.
+std::optional<double> window_choice::historical_bits(std::span<const std::uint8_t> held, std::uint16_t n) {
+  if (counted_.data == held.data() && counted_.size == held.size() && counted_.window_size == n)
+    return counted_.bits;
+  size_target historical(n);
+  if (!historical.ok()) return std::nullopt;
+  const excerpt part = excerpt_of(held.size());
+  const std::size_t warm = warm_up(part.start, n);
+  historical.feed(held.data() + part.start - warm, warm);
+  const std::uint64_t warm_bits = historical.bits();
+  historical.feed(held.data() + part.start, part.length);
+  historical.finish();
+  counted_ = {held.data(), held.size(), n, static_cast<double>(historical.bits() - warm_bits)};
+  return counted_.bits;
 }
 
 void window_choice::drop_other_models(std::uint16_t kept) {

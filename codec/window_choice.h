@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -64,11 +65,23 @@ class window_choice {
   // every stream of that size; null when memory ran out.
   const decoder_model* model_for(std::uint16_t n);
 
+  // The historical encoder's bits over the judged stretch of `held` at
+  // window size n; nullopt when memory ran out.
+  std::optional<double> historical_bits(std::span<const std::uint8_t> held, std::uint16_t n);
+
   std::uint16_t fixed_size_;
   prediction_listener* listener_;
   error_weighting weighting_;
   simd_path path_;
   std::vector<std::unique_ptr<decoder_model>> models_;
+  // The last historical count, and the samples it was made from.
+  struct historical_count {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::uint16_t window_size = 0;
+    double bits = 0;
+  };
+  historical_count counted_;
 };
 
 }  // namespace zovik
