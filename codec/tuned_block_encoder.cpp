@@ -66,8 +66,29 @@ void tuned_block_encoder::project(const std::uint8_t* samples, std::array<float,
   for (int k = 0; k < n; ++k) wanted_samples[k] = static_cast<float>(samples[k]) - sample_centre - rounding_[k];
   // The projection onto each row, summed by sample so that the sums run
   // along contiguous columns.
+  // Four columns at a time, each sum still taken in the order of k: the
+  // same sums, with a quarter of the loads and stores of the sums.
   float projection[max_window_size] = {};
-  for (int k = 0; k < n; ++k) {
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const float* c0 = model_.column(k);
+    const float* c1 = model_.column(k + 1);
+    const float* c2 = model_.column(k + 2);
+    const float* c3 = model_.column(k + 3);
+    const float s0 = wanted_samples[k];
+    const float s1 = wanted_samples[k + 1];
+    const float s2 = wanted_samples[k + 2];
+    const float s3 = wanted_samples[k + 3];
+    for (int i = 0; i < n; ++i) {
+      float sum = projection[i];
+      sum += s0 * c0[i];
+      sum += s1 * c1[i];
+      sum += s2 * c2[i];
+      sum += s3 * c3[i];
+      projection[i] = sum;
+    }
+  }
+  for (; k < n; ++k) {
     const float* column = model_.column(k);
     const float sample = wanted_samples[k];
     for (int i = 0; i < n; ++i) projection[i] += sample * column[i];
@@ -138,25 +159,19 @@ void tuned_block_encoder::search_tokens(double lambda) {
   double run_price[run_values + 1];
   for (int zeros = 1; zeros <= run_values; ++zeros) run_price[zeros] = lambda * token_bits::run_code(zeros);
 
+  // Bounds that end a try early only where it cannot win: every price,
+  // error and look-ahead cost is at least zero, sums of them only grow, and
+  // a choice must cost strictly less than the best so far.
+  double least_run_price = infinite_cost;
+  for (int zeros = 1; zeros <= run_values; ++zeros) least_run_price = std::min(least_run_price, run_price[zeros]);
+  double least_rest = 0;  // the least cost_[j] for j above i
+
   cost_[n] = 0;
   for (int i = n - 1; i >= 0; --i) {
     const double weight = error_weight_[i];
     const double wanted = wanted_[i];
     const std::int32_t steps = steps_of(running_[i]);
     const std::int32_t nearest = nearest_change(wanted);
-    // Coefficient i changed: the nearest step to its target or one either side.
-    token changed{token::value, 0, 0};
-    double changed_cost = infinite_cost;
-    for (const std::int32_t change : {nearest - 1, nearest, nearest + 1}) {
-      if (change == 0) continue;
-      const double miss = wanted - change;
-      double cost = weight * miss * miss + value_price(i, change) + cost_[i + 1];
-      if (ahead) cost += next_cost(i, steps + change);
-      if (cost < changed_cost) {
-        changed_cost = cost;
-        changed.change = static_cast<std::int16_t>(change);
-      }
-    }
     // Left as it is: a zero literal, the end token, or a run token and what
     // follows it; all cost the stretch's unchanged error.
     token unchanged_token{token::value, 0, 0};
@@ -168,12 +183,34 @@ void tuned_block_encoder::search_tokens(double lambda) {
       unchanged_token = {token::end, 0, 0};
     }
     const double run_start = escape + lambda * run_marker.length;
+    const double cheapest_start = run_start + least_run_price;
+    least_rest = std::min(least_rest, cost_[i + 1]);
     const int longest = std::min(n - i, run_values);
     for (int zeros = 1; zeros <= longest; ++zeros) {
+      // The unchanged error only grows with the run: once even the
+      // cheapest run to here costs as much, no longer one can win.
+      if (cheapest_start + unchanged[i + zeros] + least_rest >= unchanged_cost) break;
       const double cost = run_start + run_price[zeros] + unchanged[i + zeros] + cost_[i + zeros];
       if (cost < unchanged_cost) {
         unchanged_cost = cost;
         unchanged_token = {token::run, static_cast<std::uint8_t>(zeros), 0};
+      }
+    }
+    // Coefficient i changed: the nearest step to its target or one either
+    // side; a change wins only if it costs less than leaving it.
+    token changed{token::value, 0, 0};
+    double changed_cost = infinite_cost;
+    for (const std::int32_t change : {nearest - 1, nearest, nearest + 1}) {
+      if (change == 0) continue;
+      const double miss = wanted - change;
+      double cost = weight * miss * miss + value_price(i, change) + cost_[i + 1];
+      if (ahead) {
+        if (cost >= changed_cost || cost >= unchanged_cost) continue;
+        cost += next_cost(i, steps + change);
+      }
+      if (cost < changed_cost) {
+        changed_cost = cost;
+        changed.change = static_cast<std::int16_t>(change);
       }
     }
     if (i == 0) unchanged_first_ = unchanged_token;
