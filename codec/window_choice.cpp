@@ -9,27 +9,36 @@ namespace zovik {
 
 namespace {
 
-// How much of the held samples is judged: 16,384 (or the whole input, if
-// shorter), in one stretch from the middle of what is held. Shorter
-// stretches, or several spread over what is held, judged worse: each shows
-// less of how a size fares over time.
+// How much of the held samples is judged, in one stretch from the middle
+// of what is held: 16,384 samples, or the whole input if shorter; of a
+// longer input that ended within the look-ahead, an eighth (at least
+// 4,096), so that judging every size costs about as much as coding the
+// input once more. Shorter stretches, or several spread over what is held,
+// judged long inputs worse: each shows less of how a size fares over time;
+// on inputs of 1 to 6 s an eighth chose as well as 16,384, at equal size.
 constexpr std::size_t judged = 16384;
+constexpr std::size_t least_judged = 4096;
 
 struct excerpt {
   std::size_t start;
   std::size_t length;
+  std::size_t warm;  // the samples before the stretch coded first, at most
 };
 
 excerpt excerpt_of(std::size_t held) {
-  const std::size_t length = std::min(held, judged);
-  return {(held - length) / 2, length};
+  std::size_t length = std::min(held, judged);
+  if (held > judged && held < window_choice::look_ahead) length = std::clamp(held / 8, least_judged, judged);
+  // Coded before the stretch, not counted, so that no size is judged on how
+  // it starts from nothing: 2,048 samples, half that before a shortened
+  // stretch.
+  const std::size_t warm = length < judged ? 1024 : 2048;
+  return {(held - length) / 2, length, warm};
 }
 
-// The whole blocks of size n, about warm_samples of them, that fit before
-// `start`.
-constexpr std::size_t warm_samples = 2048;
-std::size_t warm_up(std::size_t start, std::size_t n) {
-  return std::min(start / n, (warm_samples + n - 1) / n) * n;
+// The whole blocks of size n, about `part.warm` samples of them, that fit
+// before the stretch.
+std::size_t warm_up(const excerpt& part, std::size_t n) {
+  return std::min(part.start / n, (part.warm + n - 1) / n) * n;
 }
 
 }  // namespace
@@ -78,7 +87,7 @@ window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, 
     // Whole blocks before the stretch, not counted, so that no size is
     // judged on how it starts from nothing. A stream codes a block once the
     // next one is there, so the stretch's first block goes in with them.
-    const std::size_t warm = warm_up(part.start, n);
+    const std::size_t warm = warm_up(part, n);
     const std::size_t first = std::min<std::size_t>(part.length, n);
     stream->code(held.data() + part.start - warm, warm + first, nullptr);
     const double warm_error = stream->error();
@@ -121,7 +130,7 @@ std::optional<double> window_choice::historical_bits(std::span<const std::uint8_
   size_target historical(n);
   if (!historical.ok()) return std::nullopt;
   const excerpt part = excerpt_of(held.size());
-  const std::size_t warm = warm_up(part.start, n);
+  const std::size_t warm = warm_up(part, n);
   historical.feed(held.data() + part.start - warm, warm);
   const std::uint64_t warm_bits = historical.bits();
   historical.feed(held.data() + part.start, part.length);
