@@ -164,7 +164,12 @@ void tuned_block_encoder::search_tokens(double lambda) {
   // a choice must cost strictly less than the best so far.
   double least_run_price = infinite_cost;
   for (int zeros = 1; zeros <= run_values; ++zeros) least_run_price = std::min(least_run_price, run_price[zeros]);
-  double least_rest = 0;  // the least cost_[j] for j above i
+  // The ends j a run from i can reach (i+1 up to i+run_values) that could
+  // still hold the least cost_[j] for some i, from the farthest: their
+  // costs rise along the queue, so its head holds the least.
+  int ends[max_window_size + 1];
+  int head = 0;
+  int tail = 0;
 
   cost_[n] = 0;
   for (int i = n - 1; i >= 0; --i) {
@@ -184,12 +189,15 @@ void tuned_block_encoder::search_tokens(double lambda) {
     }
     const double run_start = escape + lambda * run_marker.length;
     const double cheapest_start = run_start + least_run_price;
-    least_rest = std::min(least_rest, cost_[i + 1]);
     const int longest = std::min(n - i, run_values);
+    while (tail > head && cost_[ends[tail - 1]] >= cost_[i + 1]) --tail;
+    ends[tail++] = i + 1;
+    while (ends[head] > i + longest) ++head;
+    const double least_end = cost_[ends[head]];
     for (int zeros = 1; zeros <= longest; ++zeros) {
       // The unchanged error only grows with the run: once even the
       // cheapest run to here costs as much, no longer one can win.
-      if (cheapest_start + unchanged[i + zeros] + least_rest >= unchanged_cost) break;
+      if (cheapest_start + unchanged[i + zeros] + least_end >= unchanged_cost) break;
       const double cost = run_start + run_price[zeros] + unchanged[i + zeros] + cost_[i + zeros];
       if (cost < unchanged_cost) {
         unchanged_cost = cost;
