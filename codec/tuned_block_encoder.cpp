@@ -38,7 +38,7 @@ std::int32_t nearest_change(double x) {
 }  // namespace
 
 tuned_block_encoder::tuned_block_encoder(const decoder_model& model, const error_weighting& weighting)
-    : model_(model), costs_(model.size()) {
+    : model_(model), project_columns_(projection_for(model.path())), costs_(model.size()) {
   const band_bounds bounds = bounds_of(model.size());
   for (int i = 0; i < model.size(); ++i) {
     bands_[i] = static_cast<std::uint8_t>(band_at(bounds, i));
@@ -62,37 +62,12 @@ void tuned_block_encoder::set_error_weights() {
 // the wanted samples of `samples`.
 void tuned_block_encoder::project(const std::uint8_t* samples, std::array<float, max_window_size>& targets) const {
   const int n = window_size();
-  float wanted_samples[max_window_size];
+  float wanted_samples[max_window_size] = {};
   for (int k = 0; k < n; ++k) wanted_samples[k] = static_cast<float>(samples[k]) - sample_centre - rounding_[k];
   // The projection onto each row, summed by sample so that the sums run
   // along contiguous columns.
-  // Four columns at a time, each sum still taken in the order of k: the
-  // same sums, with a quarter of the loads and stores of the sums.
   float projection[max_window_size] = {};
-  int k = 0;
-  for (; k + 4 <= n; k += 4) {
-    const float* c0 = model_.column(k);
-    const float* c1 = model_.column(k + 1);
-    const float* c2 = model_.column(k + 2);
-    const float* c3 = model_.column(k + 3);
-    const float s0 = wanted_samples[k];
-    const float s1 = wanted_samples[k + 1];
-    const float s2 = wanted_samples[k + 2];
-    const float s3 = wanted_samples[k + 3];
-    for (int i = 0; i < n; ++i) {
-      float sum = projection[i];
-      sum += s0 * c0[i];
-      sum += s1 * c1[i];
-      sum += s2 * c2[i];
-      sum += s3 * c3[i];
-      projection[i] = sum;
-    }
-  }
-  for (; k < n; ++k) {
-    const float* column = model_.column(k);
-    const float sample = wanted_samples[k];
-    for (int i = 0; i < n; ++i) projection[i] += sample * column[i];
-  }
+  project_columns_(model_.column(0), wanted_samples, n, projection);
   for (int i = 0; i < n; ++i) targets[i] = projection[i] / model_.weight(i);
 }
 

@@ -31,6 +31,7 @@
 
 #include "codec/decoder_model.h"
 #include "codec/masking.h"
+#include "codec/projection_kernels.h"
 #include "coding/bit_writer.h"
 #include "common/byte_stream.h"
 #include "coding/token_costs.h"
@@ -97,6 +98,7 @@ class tuned_block_encoder {
   void learn_rounding();
 
   const decoder_model& model_;
+  projection_kernel project_columns_;
   token_costs costs_;
   std::array<fixed, max_window_size> running_{};    // the decoder's running coefficients
   std::array<float, max_window_size> rounding_{};   // the inverse's mean rounding error per sample, 8-bit steps
