@@ -29,9 +29,9 @@ excerpt excerpt_of(std::size_t held) {
   std::size_t length = std::min(held, judged);
   if (held > judged && held < window_choice::look_ahead) length = std::clamp(held / 8, least_judged, judged);
   // Coded before the stretch, not counted, so that no size is judged on how
-  // it starts from nothing: 2,048 samples, half that before a shortened
-  // stretch.
-  const std::size_t warm = length < judged ? 1024 : 2048;
+  // it starts from nothing: 2,048 samples, a quarter of that before a
+  // shortened stretch (which chose as well as with 2,048).
+  const std::size_t warm = length < judged ? 512 : 2048;
   return {(held - length) / 2, length, warm};
 }
 
