@@ -75,7 +75,7 @@ void tuned_encoder::code(const std::uint8_t* samples, std::size_t count) {
       taken = std::min<std::uint64_t>(taken, n - coded_ % n);
     }
     stream_->code(samples, taken, size_.get());
-    if (size_) size_->feed(samples, taken);
+    if (size_) size_->feed(samples, taken, count - taken);
     coded_ += taken;
     samples += taken;
     count -= taken;

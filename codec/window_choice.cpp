@@ -127,15 +127,15 @@ window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, 
 std::optional<double> window_choice::historical_bits(std::span<const std::uint8_t> held, std::uint16_t n) {
   if (counted_.data == held.data() && counted_.size == held.size() && counted_.window_size == n)
     return counted_.bits;
-  size_target historical(n);
-  if (!historical.ok()) return std::nullopt;
+  const std::unique_ptr<size_target> historical(new (std::nothrow) size_target(n));
+  if (!historical || !historical->ok()) return std::nullopt;
   const excerpt part = excerpt_of(held.size());
   const std::size_t warm = warm_up(part, n);
-  historical.feed(held.data() + part.start - warm, warm);
-  const std::uint64_t warm_bits = historical.bits();
-  historical.feed(held.data() + part.start, part.length);
-  historical.finish();
-  counted_ = {held.data(), held.size(), n, static_cast<double>(historical.bits() - warm_bits)};
+  historical->feed(held.data() + part.start - warm, warm, part.length);
+  const std::uint64_t warm_bits = historical->bits();
+  historical->feed(held.data() + part.start, part.length);
+  historical->finish();
+  counted_ = {held.data(), held.size(), n, static_cast<double>(historical->bits() - warm_bits)};
   return counted_.bits;
 }
 

@@ -33,6 +33,33 @@ TEST(SizeTarget, FollowsTheHistoricalBitsBlockByBlock) {
   EXPECT_EQ(target.bits(), 18u);
 }
 
+// Samples announced ahead are transformed in batches, but a block still
+// counts only once it is full: fed in pieces that end inside blocks and
+// on their edges, with and without the samples that follow announced, the
+// bits after every piece are the same, and in the end those of the
+// historical stream's blocks (its length less the 18-byte header, in
+// whole bytes).
+TEST(SizeTarget, SamplesAnnouncedAheadCountOnlyOnceTheirBlockIsFull) {
+  const bytes samples = voiced(40 * 96 + 50);
+  size_target announced(96);
+  size_target plain(96);
+  ASSERT_TRUE(announced.ok() && plain.ok());
+  const std::size_t pieces[] = {1, 95, 96, 200, 96 * 17, 7};
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < samples.size(); ++i) {
+    const std::size_t count = std::min(pieces[i % std::size(pieces)], samples.size() - at);
+    announced.feed(samples.data() + at, count, samples.size() - at - count);
+    plain.feed(samples.data() + at, count);
+    at += count;
+    EXPECT_EQ(announced.bits(), plain.bits()) << "after " << at << " samples";
+  }
+  announced.finish();
+  plain.finish();
+  EXPECT_EQ(announced.bits(), plain.bits());
+  const codec_run historical = run_encode(mono8(samples), 96);
+  EXPECT_EQ((announced.bits() + 7) / 8, historical.output.size() - 18);
+}
+
 // A fixed rate gives its bits per sample times the samples, whatever they
 // are.
 TEST(SizeTarget, AFixedRateCountsSamplesOnly) {
