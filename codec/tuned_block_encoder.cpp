@@ -125,13 +125,15 @@ void tuned_block_encoder::search_tokens(double lambda) {
   set_prices(lambda);
   const bool ahead = has_next_;
   // unchanged[i]: the cost of leaving coefficients 0..i-1 as they are.
-  double unchanged[max_window_size + 1];
+  double unchanged[max_window_size + 4];
   unchanged[0] = 0;
   for (int i = 0; i < n; ++i) {
     unchanged[i + 1] = unchanged[i] + double{error_weight_[i]} * wanted_[i] * wanted_[i];
     if (ahead) unchanged[i + 1] += next_cost(i, steps_of(running_[i]));
   }
-  double run_price[run_values + 1];
+  for (int i = n + 1; i < n + 4; ++i) unchanged[i] = 0;  // read by the last runs tried at once, unused
+  // Three more than the longest run, for the last four lengths tried at once.
+  double run_price[run_values + 4] = {};
   for (int zeros = 1; zeros <= run_values; ++zeros) run_price[zeros] = lambda * token_bits::run_code(zeros);
 
   // Bounds that end a try early only where it cannot win: every price,
@@ -169,14 +171,21 @@ void tuned_block_encoder::search_tokens(double lambda) {
     ends[tail++] = i + 1;
     while (ends[head] > i + longest) ++head;
     const double least_end = cost_[ends[head]];
-    for (int zeros = 1; zeros <= longest; ++zeros) {
-      // The unchanged error only grows with the run: once even the
-      // cheapest run to here costs as much, no longer one can win.
-      if (cheapest_start + unchanged[i + zeros] + least_end >= unchanged_cost) break;
-      const double cost = run_start + run_price[zeros] + unchanged[i + zeros] + cost_[i + zeros];
-      if (cost < unchanged_cost) {
-        unchanged_cost = cost;
-        unchanged_token = {token::run, static_cast<std::uint8_t>(zeros), 0};
+    // Four lengths at a time, tried in order. The unchanged error only
+    // grows with the run: once even the cheapest run to the first of them
+    // costs as much, no longer one can win (nor could any of the four
+    // after a length that would have stopped a one-by-one search).
+    for (int from = 1; from <= longest; from += 4) {
+      if (cheapest_start + unchanged[i + from] + least_end >= unchanged_cost) break;
+      double costs[4];
+      for (int k = 0; k < 4; ++k)
+        costs[k] = run_start + run_price[from + k] + unchanged[i + from + k] + cost_[i + from + k];
+      const int last = std::min(4, longest - from + 1);
+      for (int k = 0; k < last; ++k) {
+        if (costs[k] < unchanged_cost) {
+          unchanged_cost = costs[k];
+          unchanged_token = {token::run, static_cast<std::uint8_t>(from + k), 0};
+        }
       }
     }
     // Coefficient i changed: the nearest step to its target or one either
