@@ -172,6 +172,28 @@ TEST(WindowChoice, TriesEverySizeAndChoosesTheCheapest) {
   EXPECT_GT(judged.bits, 0u);
 }
 
+// How much is judged, seen through a fixed rate of one bit per sample,
+// whose target is the judged length: an input no longer than 16,384
+// samples whole; a longer one that ended within the look-ahead an eighth
+// of it, but at least 4,096; the look-ahead itself 16,384.
+TEST(WindowChoice, JudgesAnEighthOfAShortInputButNoLessThanAQuarterOfTheStretch) {
+  struct judged_case {
+    std::size_t held;
+    double judged;
+  };
+  const judged_case cases[] = {{10000, 10000}, {16384, 16384}, {20000, 4096}, {80000, 10000},
+                               {window_choice::look_ahead - 8, (window_choice::look_ahead - 8) / 8},
+                               {window_choice::look_ahead, 16384}};
+  const bytes voice = voiced(window_choice::look_ahead);
+  window_choice fixed(128, nullptr);
+  size_target one_bit(128, 1.0);
+  for (const judged_case& c : cases) {
+    const std::span<const std::uint8_t> held(voice.data(), c.held);
+    const window_choice::verdict found = fixed.judge(held, 2.0, &one_bit);
+    EXPECT_EQ(found.target_bits, c.judged) << c.held;
+  }
+}
+
 TEST(HeldInput, HoldsNoMoreThanTheLookAhead) {
   held_input held;
   const bytes piece(100000, 7);
