@@ -181,6 +181,7 @@ void tuned_block_encoder::search_tokens(double lambda) {
       for (int k = 0; k < 4; ++k)
         costs[k] = run_start + run_price[from + k] + unchanged[i + from + k] + cost_[i + from + k];
       const int last = std::min(4, longest - from + 1);
+      if (last == 4 && std::min(std::min(costs[0], costs[1]), std::min(costs[2], costs[3])) >= unchanged_cost) continue;
       for (int k = 0; k < last; ++k) {
         if (costs[k] < unchanged_cost) {
           unchanged_cost = costs[k];
