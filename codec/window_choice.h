@@ -53,7 +53,9 @@ class window_choice {
 
   // Codes a stretch of `held` with each size (or with `only_size` alone,
   // when not 0) at log2 lambda `log2_lambda`, and measures `aim` (null:
-  // none) over the same stretch.
+  // none) over the same stretch. The historical encoder's count for the
+  // aim is made once for the same memory and length of `held`, which must
+  // not change between judgings.
   verdict judge(std::span<const std::uint8_t> held, double log2_lambda, const size_target* aim,
                 std::uint16_t only_size = 0);
 
