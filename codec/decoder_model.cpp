@@ -8,6 +8,7 @@ namespace zovik {
 
 decoder_model::decoder_model(std::uint16_t n, simd_path path)
     : n_(n),
+      path_(path),
       transform_(n, path),
       basis_(new (std::nothrow) float[static_cast<std::size_t>(n) * n]),
       columns_(new (std::nothrow) float[static_cast<std::size_t>(n) * n]) {

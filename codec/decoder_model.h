@@ -21,6 +21,7 @@ class decoder_model {
 
   bool ok() const { return basis_ != nullptr && columns_ != nullptr && transform_.ok(); }
   std::uint16_t size() const { return n_; }
+  simd_path path() const { return path_; }
   bool is_fast() const { return transform_.is_fast(); }
 
   // The values the decoder's inverse gives for `running` (n values, which
@@ -42,6 +43,7 @@ class decoder_model {
 
  private:
   std::uint16_t n_;
+  simd_path path_;
   block_dct transform_;
   std::unique_ptr<float[]> basis_;
   std::unique_ptr<float[]> columns_;

@@ -79,6 +79,9 @@ bool retry_short_input(window_choice& choice, const held_input& input, std::uniq
     if (over.miss > 0 && under.miss < 0)
       log2_lambda = over.log2_lambda + (under.log2_lambda - over.log2_lambda) * over.miss / (over.miss - under.miss);
     log2_lambda = lambda_steering::clamped(log2_lambda);
+    // The last try's lambda again (held at the end of the range) would give
+    // the same stream, and every later try the same again.
+    if (attempt > 0 && log2_lambda == last_log2_lambda) break;
     std::unique_ptr<tuned_stream> tried = code_whole(n, log2_lambda);
     if (!tried) return false;
     const double tried_miss = miss(*tried);

@@ -29,7 +29,7 @@ constexpr double widest_excess = 1.0;
 
 }  // namespace
 
-void size_target::feed(const std::uint8_t* samples, std::size_t count) {
+void size_target::feed(const std::uint8_t* samples, std::size_t count, std::size_t following) {
   if (fixed_rate()) {
     samples_ += count;
     return;
@@ -41,7 +41,7 @@ void size_target::feed(const std::uint8_t* samples, std::size_t count) {
     held_ += taken;
     samples += taken;
     count -= taken;
-    if (held_ == n) code_held();
+    if (held_ == n) code_held(samples, count + following);
   }
 }
 
@@ -49,9 +49,30 @@ void size_target::finish() {
   if (held_ > 0) code_held();
 }
 
-void size_target::code_held() {
-  no_progress quiet;
-  coder_.encode(block_.data(), held_, writer_, quiet);
+// A block transformed alone takes nearly as long as a batch of them, so
+// the whole blocks known to follow are transformed with it; each block is
+// still quantised and counted only once it is full, as the stream that
+// follows the target must see the bits of the blocks before its own and
+// no more.
+void size_target::code_held(const std::uint8_t* upcoming, std::size_t available) {
+  const std::size_t n = coder_.window_size();
+  if (ahead_used_ == ahead_ && held_ == n) {
+    const std::size_t more = std::min(available / n, ahead_blocks - 1);
+    std::copy_n(block_.data(), n, batch_samples_.data());
+    if (more > 0) std::copy_n(upcoming, more * n, batch_samples_.data() + n);
+    ahead_ = coder_.transform_samples(batch_samples_.data(), (more + 1) * n, batch_signal_.data(),
+                                      batch_coefficients_.data());
+    ahead_used_ = 0;
+  }
+  if (ahead_used_ < ahead_ && held_ == n) {
+    std::int16_t values[max_window_size];
+    coder_.quantise_blocks(batch_coefficients_.data() + ahead_used_ * n, 1, values);
+    coder_.code_rows(values, 1, writer_);
+    ++ahead_used_;
+  } else {
+    no_progress quiet;
+    coder_.encode(block_.data(), held_, writer_, quiet);
+  }
   samples_ += held_;
   held_ = 0;
 }

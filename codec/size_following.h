@@ -31,7 +31,11 @@ class size_target {
   bool fixed_rate() const { return fixed_rate_ > 0; }
 
   // Codes `count` more samples, every block as soon as it is full.
-  void feed(const std::uint8_t* samples, std::size_t count);
+  // `following`: how many samples after these, in the same memory, are to
+  // be fed next, unchanged; the blocks wholly among them are then
+  // transformed along with the one that fills, in one batch, and coded
+  // when they fill, as before.
+  void feed(const std::uint8_t* samples, std::size_t count, std::size_t following = 0);
   // Codes the last, partial block.
   void finish();
 
@@ -53,7 +57,12 @@ class size_target {
    public:
     bool write(const std::uint8_t*, std::size_t) override { return true; }
   };
-  void code_held();
+  // Codes the full block, given the `upcoming` samples after it.
+  void code_held(const std::uint8_t* upcoming = nullptr, std::size_t available = 0);
+
+  // The blocks transformed at once when samples after the one that fills
+  // are known: as many as the widest transform path carries in its lanes.
+  static constexpr std::size_t ahead_blocks = 16;
 
   discarding_sink nowhere_;
   bit_writer writer_;
@@ -63,6 +72,13 @@ class size_target {
   std::size_t held_ = 0;
   std::uint64_t samples_ = 0;
   std::uint64_t expected_ = 0;
+  // The coefficients of blocks transformed before they filled: `ahead_`
+  // blocks, of which `ahead_used_` are coded.
+  std::array<std::uint8_t, ahead_blocks * max_window_size> batch_samples_{};
+  std::array<fixed, ahead_blocks * max_window_size> batch_signal_{};
+  std::array<fixed, ahead_blocks * max_window_size> batch_coefficients_{};
+  std::size_t ahead_ = 0;
+  std::size_t ahead_used_ = 0;
 };
 
 // The trade-off of one tuned stream, in squared 8-bit steps of error per

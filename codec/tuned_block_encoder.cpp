@@ -38,7 +38,7 @@ std::int32_t nearest_change(double x) {
 }  // namespace
 
 tuned_block_encoder::tuned_block_encoder(const decoder_model& model, const error_weighting& weighting)
-    : model_(model), costs_(model.size()) {
+    : model_(model), project_columns_(projection_for(model.path())), costs_(model.size()) {
   const band_bounds bounds = bounds_of(model.size());
   for (int i = 0; i < model.size(); ++i) {
     bands_[i] = static_cast<std::uint8_t>(band_at(bounds, i));
@@ -62,16 +62,12 @@ void tuned_block_encoder::set_error_weights() {
 // the wanted samples of `samples`.
 void tuned_block_encoder::project(const std::uint8_t* samples, std::array<float, max_window_size>& targets) const {
   const int n = window_size();
-  float wanted_samples[max_window_size];
+  float wanted_samples[max_window_size] = {};
   for (int k = 0; k < n; ++k) wanted_samples[k] = static_cast<float>(samples[k]) - sample_centre - rounding_[k];
   // The projection onto each row, summed by sample so that the sums run
   // along contiguous columns.
   float projection[max_window_size] = {};
-  for (int k = 0; k < n; ++k) {
-    const float* column = model_.column(k);
-    const float sample = wanted_samples[k];
-    for (int i = 0; i < n; ++i) projection[i] += sample * column[i];
-  }
+  project_columns_(model_.column(0), wanted_samples, n, projection);
   for (int i = 0; i < n; ++i) targets[i] = projection[i] / model_.weight(i);
 }
 
@@ -129,14 +125,28 @@ void tuned_block_encoder::search_tokens(double lambda) {
   set_prices(lambda);
   const bool ahead = has_next_;
   // unchanged[i]: the cost of leaving coefficients 0..i-1 as they are.
-  double unchanged[max_window_size + 1];
+  double unchanged[max_window_size + 4];
   unchanged[0] = 0;
   for (int i = 0; i < n; ++i) {
     unchanged[i + 1] = unchanged[i] + double{error_weight_[i]} * wanted_[i] * wanted_[i];
     if (ahead) unchanged[i + 1] += next_cost(i, steps_of(running_[i]));
   }
-  double run_price[run_values + 1];
+  for (int i = n + 1; i < n + 4; ++i) unchanged[i] = 0;  // read by the last runs tried at once, unused
+  // Three more than the longest run, for the last four lengths tried at once.
+  double run_price[run_values + 4] = {};
   for (int zeros = 1; zeros <= run_values; ++zeros) run_price[zeros] = lambda * token_bits::run_code(zeros);
+
+  // Bounds that end a try early only where it cannot win: every price,
+  // error and look-ahead cost is at least zero, sums of them only grow, and
+  // a choice must cost strictly less than the best so far.
+  double least_run_price = infinite_cost;
+  for (int zeros = 1; zeros <= run_values; ++zeros) least_run_price = std::min(least_run_price, run_price[zeros]);
+  // The ends j a run from i can reach (i+1 up to i+run_values) that could
+  // still hold the least cost_[j] for some i, from the farthest: their
+  // costs rise along the queue, so its head holds the least.
+  int ends[max_window_size + 1];
+  int head = 0;
+  int tail = 0;
 
   cost_[n] = 0;
   for (int i = n - 1; i >= 0; --i) {
@@ -144,19 +154,6 @@ void tuned_block_encoder::search_tokens(double lambda) {
     const double wanted = wanted_[i];
     const std::int32_t steps = steps_of(running_[i]);
     const std::int32_t nearest = nearest_change(wanted);
-    // Coefficient i changed: the nearest step to its target or one either side.
-    token changed{token::value, 0, 0};
-    double changed_cost = infinite_cost;
-    for (const std::int32_t change : {nearest - 1, nearest, nearest + 1}) {
-      if (change == 0) continue;
-      const double miss = wanted - change;
-      double cost = weight * miss * miss + value_price(i, change) + cost_[i + 1];
-      if (ahead) cost += next_cost(i, steps + change);
-      if (cost < changed_cost) {
-        changed_cost = cost;
-        changed.change = static_cast<std::int16_t>(change);
-      }
-    }
     // Left as it is: a zero literal, the end token, or a run token and what
     // follows it; all cost the stretch's unchanged error.
     token unchanged_token{token::value, 0, 0};
@@ -168,12 +165,45 @@ void tuned_block_encoder::search_tokens(double lambda) {
       unchanged_token = {token::end, 0, 0};
     }
     const double run_start = escape + lambda * run_marker.length;
+    const double cheapest_start = run_start + least_run_price;
     const int longest = std::min(n - i, run_values);
-    for (int zeros = 1; zeros <= longest; ++zeros) {
-      const double cost = run_start + run_price[zeros] + unchanged[i + zeros] + cost_[i + zeros];
-      if (cost < unchanged_cost) {
-        unchanged_cost = cost;
-        unchanged_token = {token::run, static_cast<std::uint8_t>(zeros), 0};
+    while (tail > head && cost_[ends[tail - 1]] >= cost_[i + 1]) --tail;
+    ends[tail++] = i + 1;
+    while (ends[head] > i + longest) ++head;
+    const double least_end = cost_[ends[head]];
+    // Four lengths at a time, tried in order. The unchanged error only
+    // grows with the run: once even the cheapest run to the first of them
+    // costs as much, no longer one can win (nor could any of the four
+    // after a length that would have stopped a one-by-one search).
+    for (int from = 1; from <= longest; from += 4) {
+      if (cheapest_start + unchanged[i + from] + least_end >= unchanged_cost) break;
+      double costs[4];
+      for (int k = 0; k < 4; ++k)
+        costs[k] = run_start + run_price[from + k] + unchanged[i + from + k] + cost_[i + from + k];
+      const int last = std::min(4, longest - from + 1);
+      if (last == 4 && std::min(std::min(costs[0], costs[1]), std::min(costs[2], costs[3])) >= unchanged_cost) continue;
+      for (int k = 0; k < last; ++k) {
+        if (costs[k] < unchanged_cost) {
+          unchanged_cost = costs[k];
+          unchanged_token = {token::run, static_cast<std::uint8_t>(from + k), 0};
+        }
+      }
+    }
+    // Coefficient i changed: the nearest step to its target or one either
+    // side; a change wins only if it costs less than leaving it.
+    token changed{token::value, 0, 0};
+    double changed_cost = infinite_cost;
+    for (const std::int32_t change : {nearest - 1, nearest, nearest + 1}) {
+      if (change == 0) continue;
+      const double miss = wanted - change;
+      double cost = weight * miss * miss + value_price(i, change) + cost_[i + 1];
+      if (ahead) {
+        if (cost >= changed_cost || cost >= unchanged_cost) continue;
+        cost += next_cost(i, steps + change);
+      }
+      if (cost < changed_cost) {
+        changed_cost = cost;
+        changed.change = static_cast<std::int16_t>(change);
       }
     }
     if (i == 0) unchanged_first_ = unchanged_token;

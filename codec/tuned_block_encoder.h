@@ -31,6 +31,7 @@
 
 #include "codec/decoder_model.h"
 #include "codec/masking.h"
+#include "codec/projection_kernels.h"
 #include "coding/bit_writer.h"
 #include "common/byte_stream.h"
 #include "coding/token_costs.h"
@@ -97,6 +98,7 @@ class tuned_block_encoder {
   void learn_rounding();
 
   const decoder_model& model_;
+  projection_kernel project_columns_;
   token_costs costs_;
   std::array<fixed, max_window_size> running_{};    // the decoder's running coefficients
   std::array<float, max_window_size> rounding_{};   // the inverse's mean rounding error per sample, 8-bit steps
@@ -111,7 +113,9 @@ class tuned_block_encoder {
   std::array<std::uint8_t, max_window_size> bands_{};  // band of each coefficient
   double priced_lambda_ = -1;                          // lambda of literal_price_
   double literal_price_[3][256] = {};                  // lambda x bits of each literal, by band
-  std::array<double, max_window_size + 1> cost_{};  // best cost from each coefficient to the end
+  // The best cost from each coefficient to the end, with three more (zero)
+  // read past it by the runs the search tries four at once.
+  std::array<double, max_window_size + 4> cost_{};
   std::array<token, max_window_size + 1> choice_{};
   token unchanged_first_{};  // the best first token that leaves coefficient 0 as it is
   // The blocks weighed on the exact output: the search's choice, the best

@@ -75,7 +75,7 @@ void tuned_encoder::code(const std::uint8_t* samples, std::size_t count) {
       taken = std::min<std::uint64_t>(taken, n - coded_ % n);
     }
     stream_->code(samples, taken, size_.get());
-    if (size_) size_->feed(samples, taken);
+    if (size_) size_->feed(samples, taken, count - taken);
     coded_ += taken;
     samples += taken;
     count -= taken;
@@ -109,16 +109,21 @@ bool tuned_encoder::estimate_lambda(std::span<const std::uint8_t> held, double& 
   return true;
 }
 
-// The sizes weighed at the size aimed at: a size whose bits at the lambda
-// found for the target's size miss the target by much is judged again at
-// its own lambda for it, as the comparison at one lambda would favour a
-// size that spends far more there. Each is then weighed by its error with
-// the remaining miss priced at its lambda.
+// The sizes weighed at the size aimed at, from the largest: each is judged
+// at the lambda for the size that the size before it showed (the first at
+// `log2_lambda`), as sizes differ by up to half their bits at one lambda
+// and neighbours by little; a size whose bits there still miss the target
+// by much is judged again at its own lambda for it, as the comparison
+// would otherwise favour a size that spends far more. Each is then weighed
+// by its error with the remaining miss priced at its lambda. The chosen
+// size's stream starts from its own lambda for the size: more than the
+// steering of a short input could make good lies between the sizes.
 bool tuned_encoder::choose_at_size(std::span<const std::uint8_t> held, double log2_lambda,
-                                   std::uint16_t& chosen) {
+                                   std::uint16_t& chosen, double& chosen_log2) {
   double least = 0;
+  double own_log2 = log2_lambda;  // for the size, where the last size judged points
   for (const std::uint16_t n : choice_->sizes()) {
-    double at = log2_lambda;
+    double at = own_log2;
     window_choice::verdict found = choice_->judge(held, at, size_.get(), n);
     if (found.out_of_memory) {
       memory_ran_out_ = true;
@@ -135,10 +140,14 @@ bool tuned_encoder::choose_at_size(std::span<const std::uint8_t> held, double lo
         }
       }
     }
+    if (found.bits > 0 && found.target_bits > 0)
+      own_log2 = lambda_steering::clamped(
+          at - exact_log2(static_cast<double>(found.bits) / found.target_bits) / lambda_steering::size_slope);
     const double weighed = found.error + exact_exp2(at) * (static_cast<double>(found.bits) - found.target_bits);
     if (n == choice_->sizes().front() || weighed < least) {
       least = weighed;
       chosen = n;
+      chosen_log2 = own_log2;
     }
   }
   return true;
@@ -150,7 +159,7 @@ bool tuned_encoder::start_coding(bool whole_input) {
   double first_log2 = follows_size() ? exact_log2(lambda_steering::starting_lambda) : exact_log2(lambda_);
   if (follows_size() && !estimate_lambda(held, first_log2)) return false;
   if (!n && follows_size()) {
-    if (!choose_at_size(held, first_log2, n)) return false;
+    if (!choose_at_size(held, first_log2, n, first_log2)) return false;
   } else if (!n) {
     // Every size at the caller's lambda.
     const window_choice::verdict found = choice_->judge(held, first_log2, nullptr);

@@ -94,9 +94,10 @@ class tuned_encoder final : public stream_encoder {
   // size; false when memory ran out.
   bool estimate_lambda(std::span<const std::uint8_t> held, double& log2_lambda);
   // The window size with the least error at the target's size, from
-  // `log2_lambda` found for it; false when memory ran out.
+  // `log2_lambda` found for it, and the log2 lambda its stream starts
+  // from; false when memory ran out.
   bool choose_at_size(std::span<const std::uint8_t> held, double log2_lambda,
-                      std::uint16_t& chosen);
+                      std::uint16_t& chosen, double& chosen_log2);
   // Chooses a first lambda and the window size from what is held, makes
   // the stream and codes the held samples with it; `whole_input` when the
   // input has ended. False when memory ran out.

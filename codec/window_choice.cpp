@@ -9,27 +9,36 @@ namespace zovik {
 
 namespace {
 
-// How much of the held samples is judged: 16,384 (or the whole input, if
-// shorter), in one stretch from the middle of what is held. Shorter
-// stretches, or several spread over what is held, judged worse: each shows
-// less of how a size fares over time.
+// How much of the held samples is judged, in one stretch from the middle
+// of what is held: 16,384 samples, or the whole input if shorter; of a
+// longer input that ended within the look-ahead, an eighth (at least
+// 4,096), so that judging every size costs about as much as coding the
+// input once more. Shorter stretches, or several spread over what is held,
+// judged long inputs worse: each shows less of how a size fares over time;
+// on inputs of 1 to 6 s an eighth chose as well as 16,384, at equal size.
 constexpr std::size_t judged = 16384;
+constexpr std::size_t least_judged = 4096;
 
 struct excerpt {
   std::size_t start;
   std::size_t length;
+  std::size_t warm;  // the samples before the stretch coded first, at most
 };
 
 excerpt excerpt_of(std::size_t held) {
-  const std::size_t length = std::min(held, judged);
-  return {(held - length) / 2, length};
+  std::size_t length = std::min(held, judged);
+  if (held > judged && held < window_choice::look_ahead) length = std::clamp(held / 8, least_judged, judged);
+  // Coded before the stretch, not counted, so that no size is judged on how
+  // it starts from nothing: 2,048 samples, a quarter of that before a
+  // shortened stretch (which chose as well as with 2,048).
+  const std::size_t warm = length < judged ? 512 : 2048;
+  return {(held - length) / 2, length, warm};
 }
 
-// The whole blocks of size n, about warm_samples of them, that fit before
-// `start`.
-constexpr std::size_t warm_samples = 2048;
-std::size_t warm_up(std::size_t start, std::size_t n) {
-  return std::min(start / n, (warm_samples + n - 1) / n) * n;
+// The whole blocks of size n, about `part.warm` samples of them, that fit
+// before the stretch.
+std::size_t warm_up(const excerpt& part, std::size_t n) {
+  return std::min(part.start / n, (part.warm + n - 1) / n) * n;
 }
 
 }  // namespace
@@ -78,7 +87,7 @@ window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, 
     // Whole blocks before the stretch, not counted, so that no size is
     // judged on how it starts from nothing. A stream codes a block once the
     // next one is there, so the stretch's first block goes in with them.
-    const std::size_t warm = warm_up(part.start, n);
+    const std::size_t warm = warm_up(part, n);
     const std::size_t first = std::min<std::size_t>(part.length, n);
     stream->code(held.data() + part.start - warm, warm + first, nullptr);
     const double warm_error = stream->error();
@@ -102,19 +111,32 @@ window_choice::verdict window_choice::judge(std::span<const std::uint8_t> held, 
   if (aim && aim->fixed_rate()) {
     found.target_bits = aim->target_bits(part.length);
   } else if (aim) {
-    size_target historical(aim->window_size());
-    if (!historical.ok()) {
+    const std::optional<double> bits = historical_bits(held, aim->window_size());
+    if (!bits) {
       found.out_of_memory = true;
       return found;
     }
-    const std::size_t warm = warm_up(part.start, aim->window_size());
-    historical.feed(held.data() + part.start - warm, warm);
-    const std::uint64_t warm_bits = historical.bits();
-    historical.feed(held.data() + part.start, part.length);
-    historical.finish();
-    found.target_bits = static_cast<double>(historical.bits() - warm_bits);
+    found.target_bits = *bits;
   }
   return found;
+}
+
+// The historical encoder's bits over the stretch depend only on the held
+// samples and its window size, and every judging of the same held samples
+// asks for them: they are counted once.
+std::optional<double> window_choice::historical_bits(std::span<const std::uint8_t> held, std::uint16_t n) {
+  if (counted_.data == held.data() && counted_.size == held.size() && counted_.window_size == n)
+    return counted_.bits;
+  const std::unique_ptr<size_target> historical(new (std::nothrow) size_target(n));
+  if (!historical || !historical->ok()) return std::nullopt;
+  const excerpt part = excerpt_of(held.size());
+  const std::size_t warm = warm_up(part, n);
+  historical->feed(held.data() + part.start - warm, warm, part.length);
+  const std::uint64_t warm_bits = historical->bits();
+  historical->feed(held.data() + part.start, part.length);
+  historical->finish();
+  counted_ = {held.data(), held.size(), n, static_cast<double>(historical->bits() - warm_bits)};
+  return counted_.bits;
 }
 
 void window_choice::drop_other_models(std::uint16_t kept) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,7 +53,9 @@ class window_choice {
 
   // Codes a stretch of `held` with each size (or with `only_size` alone,
   // when not 0) at log2 lambda `log2_lambda`, and measures `aim` (null:
-  // none) over the same stretch.
+  // none) over the same stretch. The historical encoder's count for the
+  // aim is made once for the same memory and length of `held`, which must
+  // not change between judgings.
   verdict judge(std::span<const std::uint8_t> held, double log2_lambda, const size_target* aim,
                 std::uint16_t only_size = 0);
 
@@ -64,11 +67,23 @@ class window_choice {
   // every stream of that size; null when memory ran out.
   const decoder_model* model_for(std::uint16_t n);
 
+  // The historical encoder's bits over the judged stretch of `held` at
+  // window size n; nullopt when memory ran out.
+  std::optional<double> historical_bits(std::span<const std::uint8_t> held, std::uint16_t n);
+
   std::uint16_t fixed_size_;
   prediction_listener* listener_;
   error_weighting weighting_;
   simd_path path_;
   std::vector<std::unique_ptr<decoder_model>> models_;
+  // The last historical count, and the samples it was made from.
+  struct historical_count {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::uint16_t window_size = 0;
+    double bits = 0;
+  };
+  historical_count counted_;
 };
 
 }  // namespace zovik

@@ -15,7 +15,8 @@
 #
 # Speed: `zovik encode -j 1 --best` on the speech cut to 2, 5 and 30 s and
 # whole, in rounds that alternate it with the historical encoder on the
-# same file, so that both meet the same load; real time over the median.
+# same file, so that both meet the same load; real time over the median
+# wall time, and over the median processor time of the process.
 #
 # Needs: sox, espeak-ng, python3. Environment: BENCH_DIR (the audio; the
 # benchmark's by default), BENCH_RUNS (rounds, default 7), BENCH_BUILD (the
@@ -105,28 +106,36 @@ for name in sys.argv[2:]:
 print("targets: --best within 1% beyond the look-ahead (about 6 s at 22050 Hz); --bitrate within 2% beyond 10 s")
 PY
 
-# Speed, alternating with the historical encoder round by round.
+# Speed, alternating with the historical encoder round by round: real time
+# over the median wall time, and over the median processor time (user and
+# system) of the whole process, which a loaded machine inflates less.
 python3 - "$command" "$rounds" speech-2 speech-5 speech-30 speech-long <<'PY'
-import statistics, subprocess, sys, time, wave
+import os, statistics, subprocess, sys, time, wave
 command, rounds, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 def timed(args):
     start = time.perf_counter()
-    subprocess.run(args, check=True)
-    return time.perf_counter() - start
+    child = subprocess.Popen(args)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit("failed: " + " ".join(args))
+    return wall, usage.ru_utime + usage.ru_stime
 print()
 print("tuned encoder: --best on one core (-j 1), rounds alternating with the historical encoder")
-print("%-12s %8s %10s %10s %10s" % ("input", "seconds", "--best s", "x real", "default s"))
+print("%-12s %8s %10s %10s %10s %10s %10s" % ("input", "seconds", "--best s", "x real", "cpu s", "x cpu", "default s"))
 for name in names:
     w = wave.open(name + ".wav")
     seconds = w.getnframes() / w.getframerate()
     best_args = [command, "encode", "-q", "-f", "-j", "1", "--best", "-o", "speed-best.zk7", name + ".wav"]
     plain_args = [command, "encode", "-q", "-f", "-j", "1", "-o", "speed-plain.zk7", name + ".wav"]
     timed(best_args), timed(plain_args)  # warm-up
-    best, plain = [], []
+    best, best_cpu, plain = [], [], []
     for _ in range(rounds):
-        best.append(timed(best_args))
-        plain.append(timed(plain_args))
-    b, p = statistics.median(best), statistics.median(plain)
-    print("%-12s %8.1f %10.4f %9.0fx %10.4f" % (name, seconds, b, seconds / b, p))
+        wall, cpu = timed(best_args)
+        best.append(wall)
+        best_cpu.append(cpu)
+        plain.append(timed(plain_args)[0])
+    b, c, p = statistics.median(best), statistics.median(best_cpu), statistics.median(plain)
+    print("%-12s %8.1f %10.4f %9.0fx %10.4f %9.0fx %10.4f" % (name, seconds, b, seconds / b, c, seconds / c, p))
 print("target: --best at least 100x real time on one core for inputs of any length (whole process, start included)")
 PY

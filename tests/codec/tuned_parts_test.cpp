@@ -33,6 +33,33 @@ TEST(SizeTarget, FollowsTheHistoricalBitsBlockByBlock) {
   EXPECT_EQ(target.bits(), 18u);
 }
 
+// Samples announced ahead are transformed in batches, but a block still
+// counts only once it is full: fed in pieces that end inside blocks and
+// on their edges, with and without the samples that follow announced, the
+// bits after every piece are the same, and in the end those of the
+// historical stream's blocks (its length less the 18-byte header, in
+// whole bytes).
+TEST(SizeTarget, SamplesAnnouncedAheadCountOnlyOnceTheirBlockIsFull) {
+  const bytes samples = voiced(40 * 96 + 50);
+  size_target announced(96);
+  size_target plain(96);
+  ASSERT_TRUE(announced.ok() && plain.ok());
+  const std::size_t pieces[] = {1, 95, 96, 200, 96 * 17, 7};
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < samples.size(); ++i) {
+    const std::size_t count = std::min(pieces[i % std::size(pieces)], samples.size() - at);
+    announced.feed(samples.data() + at, count, samples.size() - at - count);
+    plain.feed(samples.data() + at, count);
+    at += count;
+    EXPECT_EQ(announced.bits(), plain.bits()) << "after " << at << " samples";
+  }
+  announced.finish();
+  plain.finish();
+  EXPECT_EQ(announced.bits(), plain.bits());
+  const codec_run historical = run_encode(mono8(samples), 96);
+  EXPECT_EQ((announced.bits() + 7) / 8, historical.output.size() - 18);
+}
+
 // A fixed rate gives its bits per sample times the samples, whatever they
 // are.
 TEST(SizeTarget, AFixedRateCountsSamplesOnly) {
@@ -143,6 +170,28 @@ TEST(WindowChoice, TriesEverySizeAndChoosesTheCheapest) {
   const window_choice::verdict judged = fixed.judge(voice, 2.0, nullptr);
   EXPECT_EQ(judged.window_size, 100);
   EXPECT_GT(judged.bits, 0u);
+}
+
+// How much is judged, seen through a fixed rate of one bit per sample,
+// whose target is the judged length: an input no longer than 16,384
+// samples whole; a longer one that ended within the look-ahead an eighth
+// of it, but at least 4,096; the look-ahead itself 16,384.
+TEST(WindowChoice, JudgesAnEighthOfAShortInputButNoLessThanAQuarterOfTheStretch) {
+  struct judged_case {
+    std::size_t held;
+    double judged;
+  };
+  const judged_case cases[] = {{10000, 10000}, {16384, 16384}, {20000, 4096}, {80000, 10000},
+                               {window_choice::look_ahead - 8, (window_choice::look_ahead - 8) / 8},
+                               {window_choice::look_ahead, 16384}};
+  const bytes voice = voiced(window_choice::look_ahead);
+  window_choice fixed(128, nullptr);
+  size_target one_bit(128, 1.0);
+  for (const judged_case& c : cases) {
+    const std::span<const std::uint8_t> held(voice.data(), c.held);
+    const window_choice::verdict found = fixed.judge(held, 2.0, &one_bit);
+    EXPECT_EQ(found.target_bits, c.judged) << c.held;
+  }
 }
 
 TEST(HeldInput, HoldsNoMoreThanTheLookAhead) {
