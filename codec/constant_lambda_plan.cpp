@@ -1,0 +1,132 @@
+#include "codec/constant_lambda_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "codec/exact_logarithm.h"
+#include "codec/size_following.h"
+
+namespace zovik {
+
+namespace {
+
+// Between a lambda too small and one too large, the next lies at least
+// this share of the way in from either, so that the bracket shrinks even
+// where the size bends away from the straight line between them.
+constexpr double least_step_in = 0.15;
+// A bracket narrower than this (in octaves of lambda) splits no further:
+// the sizes inside it differ by a few tokens.
+constexpr double narrowest_bracket = 1.0 / 64;
+
+}  // namespace
+
+const constant_lambda_search::coding* constant_lambda_search::best() const {
+  const coding* found = nullptr;
+  for (const coding& c : tried_)
+    if (!found || std::fabs(c.miss) < std::fabs(found->miss)) found = &c;
+  return found;
+}
+
+double constant_lambda_search::best_lambda() const {
+  const coding* found = best();
+  return exact_exp2(found ? found->log2_lambda : first_log2_lambda);
+}
+
+std::uint64_t constant_lambda_search::best_bytes() const {
+  const coding* found = best();
+  return found ? found->bytes : 0;
+}
+
+bool constant_lambda_search::met() const {
+  const coding* found = best();
+  return found && std::fabs(static_cast<double>(found->bytes) / target_ - 1) <= tolerance;
+}
+
+void constant_lambda_search::measured(double lambda, std::uint64_t bytes) {
+  const double log2_lambda = exact_log2(lambda);
+  const double ratio = std::max(static_cast<double>(bytes), 1.0) / target_;
+  tried_.push_back({log2_lambda, exact_log2(ratio), bytes});
+}
+
+std::optional<double> constant_lambda_search::next_lambda() const {
+  if (tried_.empty()) return exact_exp2(first_log2_lambda);
+  if (met() || codings() >= most_codings) return std::nullopt;
+  const double x = next_log2();
+  // Nothing new to learn: a bound already coded, or a bracket too narrow.
+  for (const coding& c : tried_)
+    if (std::fabs(c.log2_lambda - x) < narrowest_bracket / 2) return std::nullopt;
+  return exact_exp2(x);
+}
+
+// The lambdas found too small (the stream too large) and too large lie on
+// either side of the one sought; once both are known the next is the
+// secant's between the nearest of each, otherwise a step from the nearest
+// coding by the slope between the two nearest (the usual slope with one).
+double constant_lambda_search::next_log2() const {
+  const coding* too_small = nullptr;
+  const coding* too_large = nullptr;
+  for (const coding& c : tried_) {
+    if (c.miss > 0 && (!too_small || c.log2_lambda > too_small->log2_lambda)) too_small = &c;
+    if (c.miss < 0 && (!too_large || c.log2_lambda < too_large->log2_lambda)) too_large = &c;
+  }
+  if (too_small && too_large) {
+    const double width = too_large->log2_lambda - too_small->log2_lambda;
+    // A size that does not fall with lambda here: the nearest stands.
+    if (!(width > narrowest_bracket)) return best()->log2_lambda;
+    const double secant = too_small->log2_lambda - too_small->miss * width / (too_large->miss - too_small->miss);
+    return std::clamp(secant, too_small->log2_lambda + least_step_in * width,
+                      too_large->log2_lambda - least_step_in * width);
+  }
+  const coding& nearest = *best();
+  double slope = lambda_steering::size_slope;
+  const coding* other = nullptr;
+  for (const coding& c : tried_)
+    if (&c != &nearest && (!other || std::fabs(c.miss) < std::fabs(other->miss))) other = &c;
+  if (other && std::fabs(other->log2_lambda - nearest.log2_lambda) > narrowest_bracket)
+    slope = lambda_steering::believable_slope(
+        (other->miss - nearest.miss) / (other->log2_lambda - nearest.log2_lambda), slope);
+  return lambda_steering::clamped(nearest.log2_lambda - nearest.miss / slope);
+}
+
+namespace {
+
+// Lambda sought at window size `n`, from a coding already made there.
+std::optional<rate_plan> plan_at(double target, std::uint16_t n, double lambda, std::uint64_t bytes,
+                                 const code_whole_at& code) {
+  constant_lambda_search search(target);
+  search.measured(lambda, bytes);
+  while (const std::optional<double> next = search.next_lambda()) {
+    const std::optional<whole_coding> got = code(*next, n);
+    if (!got) return std::nullopt;
+    search.measured(*next, got->bytes);
+  }
+  return rate_plan{search.best_lambda(), n, search.best_bytes(), search.met()};
+}
+
+double miss_of(const rate_plan& plan, double target) {
+  return std::fabs(static_cast<double>(plan.bytes) / target - 1);
+}
+
+}  // namespace
+
+std::optional<rate_plan> plan_constant_lambda(std::uint32_t sample_rate, std::uint32_t bits_per_second,
+                                              std::uint16_t window_size, const code_whole_at& code) {
+  const double first = exact_exp2(constant_lambda_search::first_log2_lambda);
+  const std::optional<whole_coding> opening = code(first, window_size);
+  if (!opening) return std::nullopt;
+  const double seconds = static_cast<double>(opening->samples) / std::max<double>(sample_rate, 1);
+  const double target = static_cast<double>(bits_per_second) / 8 * seconds;
+  // Nothing to aim at: an empty input, or a rate that leaves it no bytes.
+  if (!(target >= 1)) return rate_plan{first, window_size, opening->bytes, false};
+  const std::optional<rate_plan> found = plan_at(target, opening->window_size, first, opening->bytes, code);
+  if (!found || window_size != 0) return found;
+  const std::optional<whole_coding> chosen_again = code(found->lambda, 0);
+  if (!chosen_again) return std::nullopt;
+  if (chosen_again->window_size == found->window_size) return found;
+  const std::optional<rate_plan> again =
+      plan_at(target, chosen_again->window_size, found->lambda, chosen_again->bytes, code);
+  if (!again) return std::nullopt;
+  return again->met || miss_of(*again, target) < miss_of(*found, target) ? again : found;
+}
+
+}  // namespace zovik

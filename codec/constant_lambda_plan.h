@@ -1,0 +1,94 @@
+// A fixed bit rate met by coding the whole input more than once, when it can
+// be read again: the size of a whole stream falls steadily with a constant
+// lambda, so a few codings find the lambda that meets the rate, and that
+// lambda then holds for every block. Where the sound fades out or ends in
+// silence, a lambda steered block by block in one pass overspends on the
+// sound and cannot make it good in the quiet that follows; one lambda
+// throughout spends each bit where it buys the most, so it is also the
+// least error for the size. Only sizes are kept between codings, never the
+// input, so memory does not grow with its length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zovik {
+
+// The search for the constant lambda whose stream comes to a size, fed the
+// size of each coding it asks for. Lambda moves in octaves, by the slope
+// between the codings nearest the size, kept inside the lambdas already
+// found too small and too large.
+class constant_lambda_search {
+ public:
+  // Near enough: the stream within 1% of the size.
+  static constexpr double tolerance = 0.01;
+  // The codings at most, the one that will go out not counted.
+  static constexpr int most_codings = 8;
+  // Where the search starts, as log2 lambda: about what speech needs for
+  // its historical size.
+  static constexpr double first_log2_lambda = 2.0;
+
+  // `target_bytes` above 0: the whole stream's size, header included.
+  explicit constant_lambda_search(double target_bytes) : target_(target_bytes) {}
+
+  // The lambda to code at next, or nothing once the search is over.
+  std::optional<double> next_lambda() const;
+  // The size of a coding at `lambda`: the one next_lambda() gave, or any
+  // other that was coded alike.
+  void measured(double lambda, std::uint64_t bytes);
+
+  // The lambda whose coding came nearest the size (the first guess before
+  // any), and that coding's size (0 before any).
+  double best_lambda() const;
+  std::uint64_t best_bytes() const;
+  bool met() const;
+  int codings() const { return static_cast<int>(tried_.size()); }
+
+ private:
+  struct coding {
+    double log2_lambda;
+    double miss;  // log2 of the size over the target
+    std::uint64_t bytes;
+  };
+  const coding* best() const;
+  // Where the next lambda lies, in octaves, from what has been measured.
+  double next_log2() const;
+
+  double target_;
+  std::vector<coding> tried_;
+};
+
+// What a whole coding of the input at one lambda and window size gave: its
+// bytes, the samples it read and the window size it used (the one it chose
+// when asked to); nothing when it failed (a read, memory).
+struct whole_coding {
+  std::uint64_t bytes = 0;
+  std::uint64_t samples = 0;
+  std::uint16_t window_size = 0;
+};
+// A window size of 0 leaves the choice to the encoder.
+using code_whole_at = std::function<std::optional<whole_coding>(double lambda, std::uint16_t window_size)>;
+
+struct rate_plan {
+  double lambda = 0;
+  std::uint16_t window_size = 0;  // as asked, or the one chosen
+  std::uint64_t bytes = 0;        // of the coding at both
+  bool met = false;               // within the search's tolerance
+};
+
+// The constant lambda for `bits_per_second` at `sample_rate`, coding the
+// input through `code` a few times; nothing when a coding failed. The size
+// aimed at is the rate times the length the first coding read.
+//
+// The window size the encoder chooses changes with lambda, and the size
+// jumps where it does, so lambda is sought at one window size: the one
+// asked for, or the one the encoder chooses at the first lambda. A window
+// size left open is then chosen again at the lambda found, and when that
+// choice differs, lambda is sought again at it.
+std::optional<rate_plan> plan_constant_lambda(std::uint32_t sample_rate, std::uint32_t bits_per_second,
+                                              std::uint16_t window_size, const code_whole_at& code);
+
+}  // namespace zovik
