@@ -232,7 +232,8 @@ class bit_rate_plan {
         if (status == ZOVIK_OK) status = zovik_encoder_feed(encoder, samples.data(), samples.size());
       });
       std::vector<unsigned char> piece = frame_buffer(format);
-      for (std::size_t got; status == ZOVIK_OK && (got = plan.source_.read(piece.data(), frames_per_piece(format))) > 0;)
+      const std::size_t frames = frames_per_piece(format);
+      for (std::size_t got; status == ZOVIK_OK && (got = plan.source_.read(piece.data(), frames)) > 0;)
         path.take(piece, got);
       path.drain();
     } catch (...) {

@@ -247,7 +247,8 @@ int zovik_encode_tuned_ex(const unsigned char* samples, size_t count, unsigned s
                           const zovik_tuning* tuning, unsigned char** zk7, size_t* zk7_size) {
   // The samples are all here, so a bit rate is met by coding them twice.
   zovik_tuning planned{};
-  if (plans_a_bit_rate(tuning) && zk7 && zk7_size && (samples || count == 0) && count <= zovik::stream_encoder::unknown_length) {
+  if (plans_a_bit_rate(tuning) && zk7 && zk7_size && (samples || count == 0) &&
+      count <= zovik::stream_encoder::unknown_length) {
     held_samples held{samples, count};
     const int status = zovik_plan_bit_rate(sample_rate, tuning, replay_held, &held, &planned);
     if (status != ZOVIK_OK) {

@@ -1,0 +1,123 @@
+// The search for one lambda that brings a whole input to a size, on size
+// curves whose answer is known: it must come within its tolerance in few
+// codings wherever the answer lies, stop at a bound the size cannot pass,
+// and seek lambda at one window size.
+#include "codec/constant_lambda_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zovik::testing {
+namespace {
+
+// A stream's size as a power of lambda: what whole codings show, with a
+// slope (log size per log lambda) that differs between sounds.
+std::uint64_t power_curve(double lambda, double slope) {
+  return static_cast<std::uint64_t>(std::llround(100000 * std::pow(lambda, slope)));
+}
+
+// Runs the search on `curve`, counting its codings.
+template <typename Curve>
+constant_lambda_search searched(double target, Curve curve) {
+  constant_lambda_search search(target);
+  while (const std::optional<double> lambda = search.next_lambda()) search.measured(*lambda, curve(*lambda));
+  return search;
+}
+
+TEST(ConstantLambdaSearch, ComesWithinTheToleranceWhereverTheLambdaLies) {
+  // Slopes from a size that hardly moves with lambda to one that falls
+  // nearly as fast as it; answers across the lambdas the steering reaches.
+  for (const double slope : {-0.1, -0.3, -0.9}) {
+    for (const double answer : {0.1, 1.7, 30.0, 2000.0}) {
+      SCOPED_TRACE("slope " + std::to_string(slope) + ", lambda " + std::to_string(answer));
+      const double target = 100000 * std::pow(answer, slope);
+      const constant_lambda_search search = searched(target, [&](double l) { return power_curve(l, slope); });
+      EXPECT_TRUE(search.met());
+      EXPECT_NEAR(static_cast<double>(search.best_bytes()) / target, 1.0, constant_lambda_search::tolerance);
+      EXPECT_EQ(search.best_bytes(), power_curve(search.best_lambda(), slope));
+      EXPECT_LE(search.codings(), constant_lambda_search::most_codings);
+    }
+  }
+}
+
+TEST(ConstantLambdaSearch, StopsAtTheBoundTheSizeCannotPass) {
+  // Even the finest lambda (1/16) gives a tenth of the size asked for: the
+  // first guess, then the bound, and nothing more to learn.
+  const double finest = 100000 * std::pow(1.0 / 16, -0.2);
+  const constant_lambda_search fine = searched(10 * finest, [](double l) { return power_curve(l, -0.2); });
+  EXPECT_FALSE(fine.met());
+  EXPECT_EQ(fine.best_lambda(), 1.0 / 16);
+  EXPECT_EQ(fine.codings(), 2);
+  // And a size no lambda up to 4096 can come down to.
+  const double coarsest = 100000 * std::pow(4096.0, -0.2);
+  const constant_lambda_search coarse = searched(coarsest / 10, [](double l) { return power_curve(l, -0.2); });
+  EXPECT_FALSE(coarse.met());
+  EXPECT_EQ(coarse.best_lambda(), 4096.0);
+}
+
+TEST(ConstantLambdaSearch, AStepInTheSizeEndsInTheNearestCoding) {
+  // The size halves between lambda 6 and 6.01: a target inside the step
+  // cannot be met, and the nearest coding of either side stands.
+  const auto step = [](double l) { return std::uint64_t{l < 6 ? 20000u : 10000u}; };
+  const constant_lambda_search search = searched(16000, step);
+  EXPECT_FALSE(search.met());
+  EXPECT_EQ(search.best_bytes(), 20000u);
+  EXPECT_LE(search.codings(), constant_lambda_search::most_codings);
+}
+
+// An encoder whose chosen window size changes with lambda, each size with a
+// size curve of its own: 256 below lambda 8 and 128 from it, 128 spending
+// 30% more. Lambda 4 chooses 256; the rate asked is met by 256 near lambda
+// 20, where the encoder would choose 128, which meets it near lambda 48.
+struct windowed_coder {
+  int codings = 0;
+  int open_codings = 0;
+  std::optional<whole_coding> operator()(double lambda, std::uint16_t n) {
+    ++codings;
+    if (n == 0) {
+      ++open_codings;
+      n = lambda < 8 ? 256 : 128;
+    }
+    const double share = n == 128 ? 1.3 : 1.0;
+    return whole_coding{static_cast<std::uint64_t>(share * static_cast<double>(power_curve(lambda, -0.3))), 80000,
+                        n};
+  }
+};
+
+TEST(ConstantLambdaPlan, SeeksLambdaAtTheWindowSizeChosenThere) {
+  windowed_coder coder;
+  // 80000 samples at 8000 Hz are 10 s; the bytes asked for are 1000 per
+  // second, those of the 256 curve at lambda 20.
+  const double asked = static_cast<double>(power_curve(20, -0.3)) / 10;
+  const std::optional<rate_plan> plan =
+      plan_constant_lambda(8000, static_cast<std::uint32_t>(std::lround(asked * 8)), 0, std::ref(coder));
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_TRUE(plan->met);
+  EXPECT_EQ(plan->window_size, 128);
+  // 1.3 (lambda / 20)^-0.3 = 1 at lambda 20 x 1.3^(1 / 0.3), about 47.9.
+  EXPECT_NEAR(plan->lambda, 20 * std::pow(1.3, 1 / 0.3), 2.0);
+  EXPECT_NEAR(static_cast<double>(plan->bytes) / (asked * 10), 1.0, constant_lambda_search::tolerance);
+  // Open only at the start and once more at the lambda found for 256.
+  EXPECT_EQ(coder.open_codings, 2);
+  // A window size asked for is kept, and never left open.
+  windowed_coder fixed;
+  const std::optional<rate_plan> at_100 =
+      plan_constant_lambda(8000, static_cast<std::uint32_t>(std::lround(asked * 8)), 100, std::ref(fixed));
+  ASSERT_TRUE(at_100.has_value());
+  EXPECT_EQ(at_100->window_size, 100);
+  EXPECT_EQ(fixed.open_codings, 0);
+}
+
+TEST(ConstantLambdaPlan, AFailedCodingEndsThePlan) {
+  int codings = 0;
+  const auto fails_second = [&](double lambda, std::uint16_t) -> std::optional<whole_coding> {
+    if (++codings == 2) return std::nullopt;
+    return whole_coding{power_curve(lambda, -0.3), 80000, 256};
+  };
+  EXPECT_FALSE(plan_constant_lambda(8000, 2000, 0, fails_second).has_value());
+  EXPECT_EQ(codings, 2);
+}
+
+}  // namespace
+}  // namespace zovik::testing
