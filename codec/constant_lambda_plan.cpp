@@ -37,15 +37,20 @@ std::uint64_t constant_lambda_search::best_bytes() const {
   return found ? found->bytes : 0;
 }
 
+double constant_lambda_search::best_error() const {
+  const coding* found = best();
+  return found ? found->error : 0;
+}
+
 bool constant_lambda_search::met() const {
   const coding* found = best();
   return found && std::fabs(static_cast<double>(found->bytes) / target_ - 1) <= tolerance;
 }
 
-void constant_lambda_search::measured(double lambda, std::uint64_t bytes) {
+void constant_lambda_search::measured(double lambda, std::uint64_t bytes, double error) {
   const double log2_lambda = exact_log2(lambda);
   const double ratio = std::max(static_cast<double>(bytes), 1.0) / target_;
-  tried_.push_back({log2_lambda, exact_log2(ratio), bytes});
+  tried_.push_back({log2_lambda, exact_log2(ratio), bytes, error});
 }
 
 std::optional<double> constant_lambda_search::next_lambda() const {
@@ -91,42 +96,56 @@ double constant_lambda_search::next_log2() const {
 namespace {
 
 // Lambda sought at window size `n`, from a coding already made there.
-std::optional<rate_plan> plan_at(double target, std::uint16_t n, double lambda, std::uint64_t bytes,
+std::optional<rate_plan> plan_at(double target, std::uint16_t n, double lambda, const whole_coding& made,
                                  const code_whole_at& code) {
   constant_lambda_search search(target);
-  search.measured(lambda, bytes);
+  search.measured(lambda, made.bytes, made.error);
   while (const std::optional<double> next = search.next_lambda()) {
     const std::optional<whole_coding> got = code(*next, n);
     if (!got) return std::nullopt;
-    search.measured(*next, got->bytes);
+    search.measured(*next, got->bytes, got->error);
   }
-  return rate_plan{search.best_lambda(), n, search.best_bytes(), search.met()};
+  return rate_plan{search.best_lambda(), n, search.best_bytes(), search.best_error(), search.met()};
 }
 
-double miss_of(const rate_plan& plan, double target) {
-  return std::fabs(static_cast<double>(plan.bytes) / target - 1);
+// Of two plans at different window sizes, the one that meets the size, or
+// else the nearer; of two that meet it, the one with the less error, the
+// bits each is off the size priced at its own lambda.
+const rate_plan& better(const rate_plan& a, const rate_plan& b, double target) {
+  if (a.met != b.met) return a.met ? a : b;
+  const auto miss = [&](const rate_plan& p) { return std::fabs(static_cast<double>(p.bytes) / target - 1); };
+  if (!a.met) return miss(b) < miss(a) ? b : a;
+  const auto weighed = [&](const rate_plan& p) {
+    return p.error + p.lambda * 8 * (static_cast<double>(p.bytes) - target);
+  };
+  return weighed(b) < weighed(a) ? b : a;
 }
 
 }  // namespace
 
 std::optional<rate_plan> plan_constant_lambda(std::uint32_t sample_rate, std::uint32_t bits_per_second,
                                               std::uint16_t window_size, const code_whole_at& code) {
+  const bool open = window_size == 0;
+  if (open) {
+    const std::optional<whole_coding> chooser = code(steered_to_the_rate, 0);
+    if (!chooser) return std::nullopt;
+    window_size = chooser->window_size;
+  }
   const double first = exact_exp2(constant_lambda_search::first_log2_lambda);
   const std::optional<whole_coding> opening = code(first, window_size);
   if (!opening) return std::nullopt;
   const double seconds = static_cast<double>(opening->samples) / std::max<double>(sample_rate, 1);
   const double target = static_cast<double>(bits_per_second) / 8 * seconds;
   // Nothing to aim at: an empty input, or a rate that leaves it no bytes.
-  if (!(target >= 1)) return rate_plan{first, window_size, opening->bytes, false};
-  const std::optional<rate_plan> found = plan_at(target, opening->window_size, first, opening->bytes, code);
-  if (!found || window_size != 0) return found;
-  const std::optional<whole_coding> chosen_again = code(found->lambda, 0);
-  if (!chosen_again) return std::nullopt;
-  if (chosen_again->window_size == found->window_size) return found;
-  const std::optional<rate_plan> again =
-      plan_at(target, chosen_again->window_size, found->lambda, chosen_again->bytes, code);
-  if (!again) return std::nullopt;
-  return again->met || miss_of(*again, target) < miss_of(*found, target) ? again : found;
+  if (!(target >= 1)) return rate_plan{first, window_size, opening->bytes, opening->error, false};
+  const std::optional<rate_plan> found = plan_at(target, window_size, first, *opening, code);
+  if (!found || !open) return found;
+  const std::optional<whole_coding> chosen_there = code(found->lambda, 0);
+  if (!chosen_there) return std::nullopt;
+  if (chosen_there->window_size == found->window_size) return found;
+  const std::optional<rate_plan> other = plan_at(target, chosen_there->window_size, found->lambda, *chosen_there, code);
+  if (!other) return std::nullopt;
+  return better(*found, *other, target);
 }
 
 }  // namespace zovik

@@ -36,14 +36,15 @@ class constant_lambda_search {
 
   // The lambda to code at next, or nothing once the search is over.
   std::optional<double> next_lambda() const;
-  // The size of a coding at `lambda`: the one next_lambda() gave, or any
-  // other that was coded alike.
-  void measured(double lambda, std::uint64_t bytes);
+  // The size of a coding at `lambda` and its error: the one next_lambda()
+  // gave, or any other that was coded alike.
+  void measured(double lambda, std::uint64_t bytes, double error = 0);
 
   // The lambda whose coding came nearest the size (the first guess before
   // any), and that coding's size (0 before any).
   double best_lambda() const;
   std::uint64_t best_bytes() const;
+  double best_error() const;
   bool met() const;
   int codings() const { return static_cast<int>(tried_.size()); }
 
@@ -52,6 +53,7 @@ class constant_lambda_search {
     double log2_lambda;
     double miss;  // log2 of the size over the target
     std::uint64_t bytes;
+    double error;
   };
   const coding* best() const;
   // Where the next lambda lies, in octaves, from what has been measured.
@@ -62,20 +64,25 @@ class constant_lambda_search {
 };
 
 // What a whole coding of the input at one lambda and window size gave: its
-// bytes, the samples it read and the window size it used (the one it chose
-// when asked to); nothing when it failed (a read, memory).
+// bytes, the samples it read, the window size it used (the one it chose
+// when asked to) and its error as the encoder counts it; nothing when it
+// failed (a read, memory).
 struct whole_coding {
   std::uint64_t bytes = 0;
   std::uint64_t samples = 0;
   std::uint16_t window_size = 0;
+  double error = 0;
 };
-// A window size of 0 leaves the choice to the encoder.
+// A window size of 0 leaves the choice to the encoder; a lambda of
+// `steered_to_the_rate` steers it to the rate in one pass.
+inline constexpr double steered_to_the_rate = -1;
 using code_whole_at = std::function<std::optional<whole_coding>(double lambda, std::uint16_t window_size)>;
 
 struct rate_plan {
   double lambda = 0;
   std::uint16_t window_size = 0;  // as asked, or the one chosen
   std::uint64_t bytes = 0;        // of the coding at both
+  double error = 0;               // of that coding
   bool met = false;               // within the search's tolerance
 };
 
@@ -83,11 +90,14 @@ struct rate_plan {
 // input through `code` a few times; nothing when a coding failed. The size
 // aimed at is the rate times the length the first coding read.
 //
-// The window size the encoder chooses changes with lambda, and the size
-// jumps where it does, so lambda is sought at one window size: the one
-// asked for, or the one the encoder chooses at the first lambda. A window
-// size left open is then chosen again at the lambda found, and when that
-// choice differs, lambda is sought again at it.
+// The window size the encoder chooses at a fixed lambda changes with it,
+// and the size jumps where it does, so lambda is sought at one window size
+// at a time: the one asked for; or else the one the encoder chooses when
+// steered to the rate in one pass, then the one it chooses at the lambda
+// found, if another. Neither choice is the better on every sound (each
+// gave up to 1..3 dB more SNR than the other at the same size on some
+// recordings), so the one that meets the size with the less error goes
+// out.
 std::optional<rate_plan> plan_constant_lambda(std::uint32_t sample_rate, std::uint32_t bits_per_second,
                                               std::uint16_t window_size, const code_whole_at& code);
 

@@ -94,31 +94,40 @@ int count_bytes(void* user, const unsigned char*, size_t count) {
   return 0;
 }
 
-// One whole coding of the replayed input at `lambda`, its bytes counted and
-// dropped; nothing, with the reason in `failure`, when it failed.
+// The core's tuning for a caller's, which must have been checked.
+zovik::tuning core_tuning(const zovik_tuning& chosen) {
+  zovik::tuning how;
+  how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
+  how.window_size = static_cast<std::uint16_t>(chosen.window_size);
+  how.bit_rate = chosen.lambda < 0 ? chosen.bit_rate : 0;
+  how.tune = chosen.tune == ZOVIK_TUNE_SNR ? zovik::tune_for::snr : zovik::tune_for::perceptual;
+  return how;
+}
+
+// One whole coding of the replayed input at `lambda` and `window_size`, its
+// bytes counted and dropped; nothing, with the reason in `failure`, when it
+// failed.
 std::optional<zovik::whole_coding> code_whole(unsigned sample_rate, zovik_tuning at, double lambda,
                                               std::uint16_t window_size, zovik_replay_fn replay, void* user,
                                               int& failure) {
   at.lambda = lambda;
   at.window_size = window_size;
   std::uint64_t bytes = 0;
-  int status = ZOVIK_OK;
-  zovik_encoder* encoder =
-      zovik_encoder_create_tuned_ex(sample_rate, &at, ZOVIK_UNKNOWN_LENGTH, count_bytes, &bytes, &status);
-  if (!encoder) {
-    failure = status;
+  zovik_encoder encoder(count_bytes, &bytes);
+  auto* coder = new (std::nothrow) zovik::tuned_encoder(static_cast<std::uint16_t>(sample_rate), core_tuning(at),
+                                                        ZOVIK_UNKNOWN_LENGTH, encoder.sink);
+  encoder.coder.reset(coder);
+  if (!coder || !coder->ok()) {
+    failure = ZOVIK_ERR_NO_MEMORY;
     return std::nullopt;
   }
-  status = replay(user, encoder);
-  const std::uint64_t samples = encoder->coder->samples_fed();
-  if (status == ZOVIK_OK) status = zovik_encoder_finish(encoder, nullptr);
-  const std::uint16_t used = encoder->coder->final_header().window_size;
-  zovik_encoder_destroy(encoder);
+  int status = coder->start() ? replay(user, &encoder) : ZOVIK_ERR_WRITE;
+  if (status == ZOVIK_OK) status = zovik_encoder_finish(&encoder, nullptr);
   if (status != ZOVIK_OK) {
     failure = status;
     return std::nullopt;
   }
-  return zovik::whole_coding{bytes, samples, used};
+  return zovik::whole_coding{bytes, coder->samples_fed(), coder->final_header().window_size, coder->block_error()};
 }
 
 bool plans_a_bit_rate(const zovik_tuning* tuning) { return tuning && tuning->lambda < 0 && tuning->bit_rate > 0; }
@@ -171,11 +180,7 @@ zovik_encoder* zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_t
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
-  zovik::tuning how;
-  how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
-  how.window_size = static_cast<std::uint16_t>(chosen.window_size);
-  how.bit_rate = chosen.lambda < 0 ? chosen.bit_rate : 0;
-  how.tune = chosen.tune == ZOVIK_TUNE_SNR ? zovik::tune_for::snr : zovik::tune_for::perceptual;
+  const zovik::tuning how = core_tuning(chosen);
   return zovik::guarded_handle(error, [&] {
     return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
       return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::tuned_encoder(

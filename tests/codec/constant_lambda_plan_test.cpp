@@ -66,44 +66,55 @@ TEST(ConstantLambdaSearch, AStepInTheSizeEndsInTheNearestCoding) {
   EXPECT_LE(search.codings(), constant_lambda_search::most_codings);
 }
 
-// An encoder whose chosen window size changes with lambda, each size with a
-// size curve of its own: 256 below lambda 8 and 128 from it, 128 spending
-// 30% more. Lambda 4 chooses 256; the rate asked is met by 256 near lambda
-// 20, where the encoder would choose 128, which meets it near lambda 48.
+// An encoder whose window size, left open, is 160 when it is steered to
+// the rate and 256 at a fixed lambda; 160 spends 30% more at any lambda,
+// and its error is `error_160` times 256's at the same size.
 struct windowed_coder {
-  int codings = 0;
+  double error_160;
   int open_codings = 0;
   std::optional<whole_coding> operator()(double lambda, std::uint16_t n) {
-    ++codings;
     if (n == 0) {
       ++open_codings;
-      n = lambda < 8 ? 256 : 128;
+      n = lambda < 0 ? 160 : 256;
     }
-    const double share = n == 128 ? 1.3 : 1.0;
-    return whole_coding{static_cast<std::uint64_t>(share * static_cast<double>(power_curve(lambda, -0.3))), 80000,
-                        n};
+    if (lambda < 0) lambda = 4;
+    const double share = n == 160 ? 1.3 : 1.0;
+    const double bytes = share * static_cast<double>(power_curve(lambda, -0.3));
+    // Error falling as the bytes grow, alike for both but for the factor,
+    // and large beside lambda times the bits a plan is off its size (at
+    // most 1% of the bytes, some 65,000 here at lambda 20, 156,000 at 48),
+    // as a whole input's squared error is: about 6e7 at the size asked.
+    const double error = 1e17 / (bytes * bytes) * (n == 160 ? error_160 : 1.0);
+    return whole_coding{static_cast<std::uint64_t>(bytes), 80000, n, error};
   }
 };
 
-TEST(ConstantLambdaPlan, SeeksLambdaAtTheWindowSizeChosenThere) {
-  windowed_coder coder;
-  // 80000 samples at 8000 Hz are 10 s; the bytes asked for are 1000 per
-  // second, those of the 256 curve at lambda 20.
+TEST(ConstantLambdaPlan, SeeksLambdaAtEachWindowSizeChosenAndKeepsTheLessError) {
+  // 80000 samples at 8000 Hz are 10 s; the bytes asked for are those of
+  // 256's curve at lambda 20, which 160 spends at 20 x 1.3^(1 / 0.3),
+  // about 47.9.
   const double asked = static_cast<double>(power_curve(20, -0.3)) / 10;
-  const std::optional<rate_plan> plan =
-      plan_constant_lambda(8000, static_cast<std::uint32_t>(std::lround(asked * 8)), 0, std::ref(coder));
-  ASSERT_TRUE(plan.has_value());
-  EXPECT_TRUE(plan->met);
-  EXPECT_EQ(plan->window_size, 128);
-  // 1.3 (lambda / 20)^-0.3 = 1 at lambda 20 x 1.3^(1 / 0.3), about 47.9.
-  EXPECT_NEAR(plan->lambda, 20 * std::pow(1.3, 1 / 0.3), 2.0);
-  EXPECT_NEAR(static_cast<double>(plan->bytes) / (asked * 10), 1.0, constant_lambda_search::tolerance);
-  // Open only at the start and once more at the lambda found for 256.
-  EXPECT_EQ(coder.open_codings, 2);
-  // A window size asked for is kept, and never left open.
-  windowed_coder fixed;
-  const std::optional<rate_plan> at_100 =
-      plan_constant_lambda(8000, static_cast<std::uint32_t>(std::lround(asked * 8)), 100, std::ref(fixed));
+  const auto bit_rate = static_cast<std::uint32_t>(std::lround(asked * 8));
+  struct case_of {
+    double error_160;
+    std::uint16_t chosen;
+    double lambda;
+  };
+  for (const case_of c : {case_of{0.5, 160, 20 * std::pow(1.3, 1 / 0.3)}, case_of{2.0, 256, 20.0}}) {
+    SCOPED_TRACE("160's error x " + std::to_string(c.error_160));
+    windowed_coder coder{c.error_160};
+    const std::optional<rate_plan> plan = plan_constant_lambda(8000, bit_rate, 0, std::ref(coder));
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_TRUE(plan->met);
+    EXPECT_EQ(plan->window_size, c.chosen);
+    EXPECT_NEAR(plan->lambda, c.lambda, 0.05 * c.lambda);
+    EXPECT_NEAR(static_cast<double>(plan->bytes) / (asked * 10), 1.0, constant_lambda_search::tolerance);
+    // Left open only to be steered, and once more at the lambda found.
+    EXPECT_EQ(coder.open_codings, 2);
+  }
+  // A window size asked for is kept and never left open.
+  windowed_coder fixed{1.0};
+  const std::optional<rate_plan> at_100 = plan_constant_lambda(8000, bit_rate, 100, std::ref(fixed));
   ASSERT_TRUE(at_100.has_value());
   EXPECT_EQ(at_100->window_size, 100);
   EXPECT_EQ(fixed.open_codings, 0);
@@ -115,7 +126,7 @@ TEST(ConstantLambdaPlan, AFailedCodingEndsThePlan) {
     if (++codings == 2) return std::nullopt;
     return whole_coding{power_curve(lambda, -0.3), 80000, 256};
   };
-  EXPECT_FALSE(plan_constant_lambda(8000, 2000, 0, fails_second).has_value());
+  EXPECT_FALSE(plan_constant_lambda(8000, 2000, 100, fails_second).has_value());
   EXPECT_EQ(codings, 2);
 }
 
