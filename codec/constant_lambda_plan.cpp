@@ -29,7 +29,7 @@ const constant_lambda_search::coding* constant_lambda_search::best() const {
 
 double constant_lambda_search::best_lambda() const {
   const coding* found = best();
-  return exact_exp2(found ? found->log2_lambda : first_log2_lambda);
+  return found ? exact_exp2(found->log2_lambda) : first_;
 }
 
 std::uint64_t constant_lambda_search::best_bytes() const {
@@ -54,7 +54,7 @@ void constant_lambda_search::measured(double lambda, std::uint64_t bytes, double
 }
 
 std::optional<double> constant_lambda_search::next_lambda() const {
-  if (tried_.empty()) return exact_exp2(first_log2_lambda);
+  if (tried_.empty()) return first_;
   if (met() || codings() >= most_codings) return std::nullopt;
   const double x = next_log2();
   // Nothing new to learn: a bound already coded, or a bracket too narrow.
@@ -95,11 +95,12 @@ double constant_lambda_search::next_log2() const {
 
 namespace {
 
-// Lambda sought at window size `n`, from a coding already made there.
-std::optional<rate_plan> plan_at(double target, std::uint16_t n, double lambda, const whole_coding& made,
-                                 const code_whole_at& code) {
-  constant_lambda_search search(target);
-  search.measured(lambda, made.bytes, made.error);
+// Lambda sought at window size `n` from `first`, where `made` (when not
+// null) has been coded already.
+std::optional<rate_plan> plan_at(double target, std::uint16_t n, double first, const code_whole_at& code,
+                                 const whole_coding* made = nullptr) {
+  constant_lambda_search search(target, first);
+  if (made) search.measured(first, made->bytes, made->error);
   while (const std::optional<double> next = search.next_lambda()) {
     const std::optional<whole_coding> got = code(*next, n);
     if (!got) return std::nullopt;
@@ -126,24 +127,21 @@ const rate_plan& better(const rate_plan& a, const rate_plan& b, double target) {
 std::optional<rate_plan> plan_constant_lambda(std::uint32_t sample_rate, std::uint32_t bits_per_second,
                                               std::uint16_t window_size, const code_whole_at& code) {
   const bool open = window_size == 0;
-  if (open) {
-    const std::optional<whole_coding> chooser = code(steered_to_the_rate, 0);
-    if (!chooser) return std::nullopt;
-    window_size = chooser->window_size;
-  }
-  const double first = exact_exp2(constant_lambda_search::first_log2_lambda);
-  const std::optional<whole_coding> opening = code(first, window_size);
-  if (!opening) return std::nullopt;
-  const double seconds = static_cast<double>(opening->samples) / std::max<double>(sample_rate, 1);
+  const std::optional<whole_coding> steered = code(steered_to_the_rate, window_size);
+  if (!steered) return std::nullopt;
+  window_size = steered->window_size;
+  const double seconds = static_cast<double>(steered->samples) / std::max<double>(sample_rate, 1);
   const double target = static_cast<double>(bits_per_second) / 8 * seconds;
+  const double first = exact_exp2(lambda_steering::clamped(steered->mean_log2_lambda));
   // Nothing to aim at: an empty input, or a rate that leaves it no bytes.
-  if (!(target >= 1)) return rate_plan{first, window_size, opening->bytes, opening->error, false};
-  const std::optional<rate_plan> found = plan_at(target, window_size, first, *opening, code);
+  if (!(target >= 1)) return rate_plan{first, window_size, 0, 0, false};
+  const std::optional<rate_plan> found = plan_at(target, window_size, first, code);
   if (!found || !open) return found;
   const std::optional<whole_coding> chosen_there = code(found->lambda, 0);
   if (!chosen_there) return std::nullopt;
   if (chosen_there->window_size == found->window_size) return found;
-  const std::optional<rate_plan> other = plan_at(target, chosen_there->window_size, found->lambda, *chosen_there, code);
+  const std::optional<rate_plan> other =
+      plan_at(target, chosen_there->window_size, found->lambda, code, &*chosen_there);
   if (!other) return std::nullopt;
   return better(*found, *other, target);
 }

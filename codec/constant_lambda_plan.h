@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "codec/exact_logarithm.h"
+
 namespace zovik {
 
 // The search for the constant lambda whose stream comes to a size, fed the
@@ -27,12 +29,14 @@ class constant_lambda_search {
   static constexpr double tolerance = 0.01;
   // The codings at most, the one that will go out not counted.
   static constexpr int most_codings = 8;
-  // Where the search starts, as log2 lambda: about what speech needs for
-  // its historical size.
+  // Where the search starts when nothing better is known, as log2 lambda:
+  // about what speech needs for its historical size.
   static constexpr double first_log2_lambda = 2.0;
 
-  // `target_bytes` above 0: the whole stream's size, header included.
-  explicit constant_lambda_search(double target_bytes) : target_(target_bytes) {}
+  // `target_bytes` above 0: the whole stream's size, header included; the
+  // first lambda tried, if not the usual.
+  explicit constant_lambda_search(double target_bytes, double first_lambda = 0)
+      : target_(target_bytes), first_(first_lambda > 0 ? first_lambda : exact_exp2(first_log2_lambda)) {}
 
   // The lambda to code at next, or nothing once the search is over.
   std::optional<double> next_lambda() const;
@@ -60,18 +64,20 @@ class constant_lambda_search {
   double next_log2() const;
 
   double target_;
+  double first_;
   std::vector<coding> tried_;
 };
 
 // What a whole coding of the input at one lambda and window size gave: its
 // bytes, the samples it read, the window size it used (the one it chose
-// when asked to) and its error as the encoder counts it; nothing when it
-// failed (a read, memory).
+// when asked to), its error as the encoder counts it and the mean of log2
+// lambda over its blocks; nothing when it failed (a read, memory).
 struct whole_coding {
   std::uint64_t bytes = 0;
   std::uint64_t samples = 0;
   std::uint16_t window_size = 0;
   double error = 0;
+  double mean_log2_lambda = 0;
 };
 // A window size of 0 leaves the choice to the encoder; a lambda of
 // `steered_to_the_rate` steers it to the rate in one pass.
@@ -94,7 +100,8 @@ struct rate_plan {
 // and the size jumps where it does, so lambda is sought at one window size
 // at a time: the one asked for; or else the one the encoder chooses when
 // steered to the rate in one pass, then the one it chooses at the lambda
-// found, if another. Neither choice is the better on every sound (each
+// found, if another. The steered coding's mean lambda is where the search
+// begins, which saves a coding or two over a fixed first guess. Neither choice is the better on every sound (each
 // gave up to 1..3 dB more SNR than the other at the same size on some
 // recordings), so the one that meets the size with the less error goes
 // out.

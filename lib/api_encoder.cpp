@@ -127,7 +127,8 @@ std::optional<zovik::whole_coding> code_whole(unsigned sample_rate, zovik_tuning
     failure = status;
     return std::nullopt;
   }
-  return zovik::whole_coding{bytes, coder->samples_fed(), coder->final_header().window_size, coder->block_error()};
+  return zovik::whole_coding{bytes, coder->samples_fed(), coder->final_header().window_size, coder->block_error(),
+                             coder->mean_log2_lambda()};
 }
 
 bool plans_a_bit_rate(const zovik_tuning* tuning) { return tuning && tuning->lambda < 0 && tuning->bit_rate > 0; }

@@ -77,7 +77,9 @@ struct windowed_coder {
       ++open_codings;
       n = lambda < 0 ? 160 : 256;
     }
-    if (lambda < 0) lambda = 4;
+    // Steered, it codes as at lambda 4.
+    const bool steered = lambda < 0;
+    if (steered) lambda = 4;
     const double share = n == 160 ? 1.3 : 1.0;
     const double bytes = share * static_cast<double>(power_curve(lambda, -0.3));
     // Error falling as the bytes grow, alike for both but for the factor,
@@ -85,7 +87,7 @@ struct windowed_coder {
     // most 1% of the bytes, some 65,000 here at lambda 20, 156,000 at 48),
     // as a whole input's squared error is: about 6e7 at the size asked.
     const double error = 1e17 / (bytes * bytes) * (n == 160 ? error_160 : 1.0);
-    return whole_coding{static_cast<std::uint64_t>(bytes), 80000, n, error};
+    return whole_coding{static_cast<std::uint64_t>(bytes), 80000, n, error, steered ? 2.0 : 0.0};
   }
 };
 
@@ -118,13 +120,14 @@ TEST(ConstantLambdaPlan, SeeksLambdaAtEachWindowSizeChosenAndKeepsTheLessError) 
   ASSERT_TRUE(at_100.has_value());
   EXPECT_EQ(at_100->window_size, 100);
   EXPECT_EQ(fixed.open_codings, 0);
+  EXPECT_TRUE(at_100->met);
 }
 
 TEST(ConstantLambdaPlan, AFailedCodingEndsThePlan) {
   int codings = 0;
   const auto fails_second = [&](double lambda, std::uint16_t) -> std::optional<whole_coding> {
     if (++codings == 2) return std::nullopt;
-    return whole_coding{power_curve(lambda, -0.3), 80000, 256};
+    return whole_coding{power_curve(std::max(lambda, 4.0), -0.3), 80000, 256, 0, 2.0};
   };
   EXPECT_FALSE(plan_constant_lambda(8000, 2000, 100, fails_second).has_value());
   EXPECT_EQ(codings, 2);
