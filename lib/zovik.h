@@ -282,11 +282,12 @@ typedef int (*zovik_replay_fn)(void *user, zovik_encoder *encoder);
 
 /* A bit rate met in two passes, for an input that can be read more than
  * once (since 4.3.0): for a `tuning` with lambda ZOVIK_LAMBDA_HISTORICAL_SIZE
- * and a bit_rate above 0, codes the input a few times (usually three to
- * five) through `replay`, counting only the bytes, and fills *planned with
- * the same tuning at the one fixed lambda whose whole stream, header
- * included, comes nearest bit_rate times the length read (within 1% unless
- * the sound cannot use the rate, or the input is too short to resolve it).
+ * and a bit_rate above 0, codes the input a few times (usually four to
+ * ten) through `replay`, counting only the bytes, and fills *planned with
+ * the same tuning at one fixed lambda (and, when the window size was left
+ * open, the window size chosen) whose whole stream, header included, comes
+ * nearest bit_rate times the length read: within 1% unless the sound cannot
+ * use the rate, or the input is too short to resolve it.
  * Encoding the same input with *planned then writes that stream. Memory is
  * that of one encoder: no coding keeps the input. Failures: ZOVIK_ERR_ARGUMENT
  * (a null pointer, no bit_rate, a fixed lambda, or a rate or window size
