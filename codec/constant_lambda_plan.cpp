@@ -17,6 +17,10 @@ constexpr double least_step_in = 0.15;
 // A bracket narrower than this (in octaves of lambda) splits no further:
 // the sizes inside it differ by a few tokens.
 constexpr double narrowest_bracket = 1.0 / 64;
+// Before the lambda sought is bracketed, a step (in octaves) goes no
+// further than this: where the size hardly moves with lambda the slope
+// would send the next coding far past it.
+constexpr double widest_step = 3.0;
 
 }  // namespace
 
@@ -78,6 +82,11 @@ double constant_lambda_search::next_log2() const {
     const double width = too_large->log2_lambda - too_small->log2_lambda;
     // A size that does not fall with lambda here: the nearest stands.
     if (!(width > narrowest_bracket)) return best()->log2_lambda;
+    // Where the size bends, the secant keeps landing on one side: after two
+    // codings on the same side the bracket is halved instead.
+    const std::size_t count = tried_.size();
+    if (count >= 2 && (tried_[count - 1].miss > 0) == (tried_[count - 2].miss > 0))
+      return too_small->log2_lambda + width / 2;
     const double secant = too_small->log2_lambda - too_small->miss * width / (too_large->miss - too_small->miss);
     return std::clamp(secant, too_small->log2_lambda + least_step_in * width,
                       too_large->log2_lambda - least_step_in * width);
@@ -90,7 +99,8 @@ double constant_lambda_search::next_log2() const {
   if (other && std::fabs(other->log2_lambda - nearest.log2_lambda) > narrowest_bracket)
     slope = lambda_steering::believable_slope(
         (other->miss - nearest.miss) / (other->log2_lambda - nearest.log2_lambda), slope);
-  return lambda_steering::clamped(nearest.log2_lambda - nearest.miss / slope);
+  const double step = std::clamp(-nearest.miss / slope, -widest_step, widest_step);
+  return lambda_steering::clamped(nearest.log2_lambda + step);
 }
 
 namespace {
@@ -109,13 +119,16 @@ std::optional<rate_plan> plan_at(double target, std::uint16_t n, double first, c
   return rate_plan{search.best_lambda(), n, search.best_bytes(), search.best_error(), search.met()};
 }
 
+double miss_of(const rate_plan& plan, double target) {
+  return std::fabs(static_cast<double>(plan.bytes) / target - 1);
+}
+
 // Of two plans at different window sizes, the one that meets the size, or
 // else the nearer; of two that meet it, the one with the less error, the
 // bits each is off the size priced at its own lambda.
 const rate_plan& better(const rate_plan& a, const rate_plan& b, double target) {
   if (a.met != b.met) return a.met ? a : b;
-  const auto miss = [&](const rate_plan& p) { return std::fabs(static_cast<double>(p.bytes) / target - 1); };
-  if (!a.met) return miss(b) < miss(a) ? b : a;
+  if (!a.met) return miss_of(b, target) < miss_of(a, target) ? b : a;
   const auto weighed = [&](const rate_plan& p) {
     return p.error + p.lambda * 8 * (static_cast<double>(p.bytes) - target);
   };
@@ -126,6 +139,7 @@ const rate_plan& better(const rate_plan& a, const rate_plan& b, double target) {
 
 std::optional<rate_plan> plan_constant_lambda(std::uint32_t sample_rate, std::uint32_t bits_per_second,
                                               std::uint16_t window_size, const code_whole_at& code) {
+  const std::uint16_t asked_size = window_size;
   const bool open = window_size == 0;
   const std::optional<whole_coding> steered = code(steered_to_the_rate, window_size);
   if (!steered) return std::nullopt;
@@ -135,15 +149,24 @@ std::optional<rate_plan> plan_constant_lambda(std::uint32_t sample_rate, std::ui
   const double first = exact_exp2(lambda_steering::clamped(steered->mean_log2_lambda));
   // Nothing to aim at: an empty input, or a rate that leaves it no bytes.
   if (!(target >= 1)) return rate_plan{first, window_size, 0, 0, false};
-  const std::optional<rate_plan> found = plan_at(target, window_size, first, code);
-  if (!found || !open) return found;
-  const std::optional<whole_coding> chosen_there = code(found->lambda, 0);
-  if (!chosen_there) return std::nullopt;
-  if (chosen_there->window_size == found->window_size) return found;
-  const std::optional<rate_plan> other =
-      plan_at(target, chosen_there->window_size, found->lambda, code, &*chosen_there);
-  if (!other) return std::nullopt;
-  return better(*found, *other, target);
+  std::optional<rate_plan> found = plan_at(target, window_size, first, code);
+  if (found && open) {
+    const std::optional<whole_coding> chosen_there = code(found->lambda, 0);
+    if (!chosen_there) return std::nullopt;
+    if (chosen_there->window_size != found->window_size) {
+      const std::optional<rate_plan> other =
+          plan_at(target, chosen_there->window_size, found->lambda, code, &*chosen_there);
+      if (!other) return std::nullopt;
+      found = better(*found, *other, target);
+    }
+  }
+  if (!found) return std::nullopt;
+  // Where no fixed lambda meets the size (one window size's sizes stop
+  // short of it, another's jump past it), the coding steered in one pass
+  // may have come nearer: then it goes out.
+  const rate_plan one_pass{steered_to_the_rate, asked_size, steered->bytes, steered->error, false};
+  if (!found->met && miss_of(one_pass, target) < miss_of(*found, target)) return one_pass;
+  return found;
 }
 
 }  // namespace zovik

@@ -85,6 +85,7 @@ inline constexpr double steered_to_the_rate = -1;
 using code_whole_at = std::function<std::optional<whole_coding>(double lambda, std::uint16_t window_size)>;
 
 struct rate_plan {
+  // Fixed, or `steered_to_the_rate` when steering in one pass came nearer.
   double lambda = 0;
   std::uint16_t window_size = 0;  // as asked, or the one chosen
   std::uint64_t bytes = 0;        // of the coding at both

@@ -287,8 +287,11 @@ typedef int (*zovik_replay_fn)(void *user, zovik_encoder *encoder);
  * the same tuning at one fixed lambda (and, when the window size was left
  * open, the window size chosen) whose whole stream, header included, comes
  * nearest bit_rate times the length read: within 1% unless the sound cannot
- * use the rate, or the input is too short to resolve it.
- * Encoding the same input with *planned then writes that stream. Memory is
+ * use the rate, or the input is too short to resolve it. Where no fixed
+ * lambda comes as near as the lambda steered in one pass, *planned is the
+ * tuning as given.
+ * Feeding the same input to an encoder from zovik_encoder_create_tuned_ex
+ * with *planned then writes that stream. Memory is
  * that of one encoder: no coding keeps the input. Failures: ZOVIK_ERR_ARGUMENT
  * (a null pointer, no bit_rate, a fixed lambda, or a rate or window size
  * zovik_encoder_create_tuned_ex refuses), or the status a coding or `replay`

@@ -43,12 +43,13 @@ TEST(ConstantLambdaSearch, ComesWithinTheToleranceWhereverTheLambdaLies) {
 
 TEST(ConstantLambdaSearch, StopsAtTheBoundTheSizeCannotPass) {
   // Even the finest lambda (1/16) gives a tenth of the size asked for: the
-  // first guess, then the bound, and nothing more to learn.
+  // first guess (4), a step of at most three octaves (1/2), then the bound,
+  // and nothing more to learn.
   const double finest = 100000 * std::pow(1.0 / 16, -0.2);
   const constant_lambda_search fine = searched(10 * finest, [](double l) { return power_curve(l, -0.2); });
   EXPECT_FALSE(fine.met());
   EXPECT_EQ(fine.best_lambda(), 1.0 / 16);
-  EXPECT_EQ(fine.codings(), 2);
+  EXPECT_EQ(fine.codings(), 3);
   // And a size no lambda up to 4096 can come down to.
   const double coarsest = 100000 * std::pow(4096.0, -0.2);
   const constant_lambda_search coarse = searched(coarsest / 10, [](double l) { return power_curve(l, -0.2); });
@@ -121,6 +122,21 @@ TEST(ConstantLambdaPlan, SeeksLambdaAtEachWindowSizeChosenAndKeepsTheLessError) 
   EXPECT_EQ(at_100->window_size, 100);
   EXPECT_EQ(fixed.open_codings, 0);
   EXPECT_TRUE(at_100->met);
+}
+
+// Where every fixed lambda misses (the sizes jump from 25% over to 37.5%
+// under the size asked, 16000 bytes in 10 s), the coding steered in one
+// pass, which met it, goes out.
+TEST(ConstantLambdaPlan, SteeringInOnePassStandsWhereNoFixedLambdaComesAsNear) {
+  const auto jumps = [](double lambda, std::uint16_t n) -> std::optional<whole_coding> {
+    const std::uint64_t bytes = lambda < 0 ? 16000 : lambda < 6 ? 20000 : 10000;
+    return whole_coding{bytes, 80000, n, 0, 2.0};
+  };
+  const std::optional<rate_plan> plan = plan_constant_lambda(8000, 12800, 100, jumps);
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(plan->lambda, steered_to_the_rate);
+  EXPECT_EQ(plan->window_size, 100);
+  EXPECT_EQ(plan->bytes, 16000u);
 }
 
 TEST(ConstantLambdaPlan, AFailedCodingEndsThePlan) {

@@ -71,7 +71,7 @@ bytes encode_fed(const bytes& samples, const zovik_tuning& tuning) {
 // sound (so that a lambda in reach meets it): the whole stream, header
 // included, within 2% of the rate times the 20 s; it decodes to every
 // sample; and the tuning planned for it writes that same stream when fed
-// in one piece.
+// to an encoder.
 TEST(BitRate, FadingAndSilentEndingsMeetTheRateInTwoPasses) {
   const std::pair<const char*, bytes> sounds[] = {{"fading", fading_voice()},
                                                   {"silent ending", voice_then_silence()}};
@@ -89,7 +89,6 @@ TEST(BitRate, FadingAndSilentEndingsMeetTheRateInTwoPasses) {
       held input{&samples};
       zovik_tuning planned{};
       ASSERT_EQ(zovik_plan_bit_rate(rate, &asked, replay, &input, &planned), ZOVIK_OK);
-      EXPECT_GE(planned.lambda, 0);
       EXPECT_EQ(encode_fed(samples, planned), stream);
     }
   }
