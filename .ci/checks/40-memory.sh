@@ -92,8 +92,11 @@ allowance_kb=1024 compare "zovik --rate x65" encode -q -f -T 1 --rate 65535 -o "
 compare "zovik --best" encode -q -f --best -o "$work/b10.zk7" "$work/10.wav" \
   -- encode -q -f --best -o "$work/b1800.zk7" "$work/1800.wav"
 # --bitrate codes a file whole several times, keeping only sizes between
-# the codings, and a pipe once as it comes: neither holds the input.
-compare "zovik --bitrate" encode -q -f --bitrate 12 -o "$work/k10.zk7" "$work/10.wav" \
+# the codings, and a pipe once as it comes: neither holds the input. A new
+# encoder for each coding leaves the peak varying by some 400 KB from run
+# to run (8,312 to 8,884 KB for the ten-second file, 8,688 to 8,720 for
+# thirty minutes); holding the input would add 79 MB.
+allowance_kb=600 compare "zovik --bitrate" encode -q -f --bitrate 12 -o "$work/k10.zk7" "$work/10.wav" \
   -- encode -q -f --bitrate 12 -o "$work/k1800.zk7" "$work/1800.wav"
 program=/bin/sh
 compare "--bitrate (pipe)" -c "cat '$work/10.wav' | '$build/cmd/zovik' encode -q -f --bitrate 12 -o '$work/p10.zk7' -" \
