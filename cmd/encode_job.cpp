@@ -3,6 +3,7 @@
 // through a libzovik encoder.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,16 +30,23 @@ constexpr std::uint32_t highest_stored_rate = 65535;
 // between them is exact.
 constexpr double word_scale = 32768.0;
 
+// The tuned encoder's settings as the options give them.
+zovik_tuning tuning_of(const settings& how) {
+  zovik_tuning tuning{how.lambda.value_or(ZOVIK_LAMBDA_HISTORICAL_SIZE), how.window_given ? how.window_size : 0u, 0u,
+                      how.tune == "snr" ? ZOVIK_TUNE_SNR : ZOVIK_TUNE_PERCEPTUAL};
+  if (how.quality) tuning.lambda = zovik_quality_lambda(*how.quality);
+  if (how.bitrate) tuning.bit_rate = static_cast<unsigned>(std::lround(*how.bitrate * 1000));
+  return tuning;
+}
+
 class encoder_handle {
  public:
-  encoder_handle(unsigned rate, const settings& how, std::uint32_t expected, encoded_output& output)
+  // `tuning` for the tuned encoder, as tuning_of(how) or planned from it.
+  encoder_handle(unsigned rate, const settings& how, const zovik_tuning& tuning, std::uint32_t expected,
+                 encoded_output& output)
       : output_(output) {
     int status = ZOVIK_OK;
     if (how.tuned()) {
-      zovik_tuning tuning{how.lambda.value_or(ZOVIK_LAMBDA_HISTORICAL_SIZE), how.window_given ? how.window_size : 0u,
-                          0u, how.tune == "snr" ? ZOVIK_TUNE_SNR : ZOVIK_TUNE_PERCEPTUAL};
-      if (how.quality) tuning.lambda = zovik_quality_lambda(*how.quality);
-      if (how.bitrate) tuning.bit_rate = static_cast<unsigned>(std::lround(*how.bitrate * 1000));
       encoder_ = zovik_encoder_create_tuned_ex(rate, &tuning, expected, encoded_output::write, output.write_user(),
                                                &status);
     } else {
@@ -192,6 +200,55 @@ class sample_path {
   std::vector<std::uint8_t> samples_;
 };
 
+// A bit rate is met in two passes when the input can be read again: it is
+// coded whole a few times, its bytes only counted, to find one lambda for
+// all of it (zovik_plan_bit_rate). A pipe is coded once, its lambda steered
+// as it goes, rather than held in a temporary copy as large as itself.
+class bit_rate_plan {
+ public:
+  bit_rate_plan(audio_input& source, double gain, std::uint32_t rate) : source_(source), gain_(gain), rate_(rate) {}
+
+  // The tuning with the lambda found, the input rewound for the coding that
+  // goes out.
+  zovik_tuning planned(const zovik_tuning& asked) {
+    zovik_tuning found = asked;
+    const int status = zovik_plan_bit_rate(rate_, &asked, replay, this, &found);
+    if (fault_) std::rethrow_exception(fault_);
+    if (status != ZOVIK_OK) throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
+    source_.rewind();
+    return found;
+  }
+
+ private:
+  // The input from its start, through the same path as the coding that
+  // goes out. A read error is kept, to be thrown once the planning stops.
+  static int replay(void* user, zovik_encoder* encoder) {
+    auto& plan = *static_cast<bit_rate_plan*>(user);
+    int status = ZOVIK_OK;
+    try {
+      plan.source_.rewind();
+      const audio_format& format = plan.source_.format();
+      sample_path path(format, plan.gain_, plan.rate_, nullptr, [&](const std::vector<std::uint8_t>& samples) {
+        if (status == ZOVIK_OK) status = zovik_encoder_feed(encoder, samples.data(), samples.size());
+      });
+      std::vector<unsigned char> piece = frame_buffer(format);
+      const std::size_t frames = frames_per_piece(format);
+      for (std::size_t got; status == ZOVIK_OK && (got = plan.source_.read(piece.data(), frames)) > 0;)
+        path.take(piece, got);
+      path.drain();
+    } catch (...) {
+      plan.fault_ = std::current_exception();
+      return ZOVIK_ERR_INTERNAL;
+    }
+    return status;
+  }
+
+  audio_input& source_;
+  const double gain_;
+  const std::uint32_t rate_;
+  std::exception_ptr fault_;
+};
+
 // The header's count when the input declares one: the encoder corrects it
 // at the end to what was really read.
 std::uint32_t expected_samples(const audio_format& format, bool resampling) {
@@ -223,7 +280,9 @@ void encode(const std::string& input, const std::string& output, const settings&
 
   byte_tally tally(how.checksums.has_value());
   encoded_output out(output, how.overwrite, tally);
-  encoder_handle encoder(rate, how, expected_samples(format, rate != format.sample_rate), out);
+  zovik_tuning tuning = tuning_of(how);
+  if (how.bitrate && source->can_rewind()) tuning = bit_rate_plan(*source, gain, rate).planned(tuning);
+  encoder_handle encoder(rate, how, tuning, expected_samples(format, rate != format.sample_rate), out);
   level_meter meter;
   sample_path path(format, gain, rate, how.normalize ? nullptr : &meter,
                    [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });

@@ -83,6 +83,10 @@ class tuned_encoder final : public stream_encoder {
   // The bits of the blocks coded so far in the stream that goes out (0
   // while the look-ahead is held).
   std::uint64_t block_bits() const { return stream_ ? stream_->bits() : 0; }
+  // Their error as the search counts it, and the mean of log2 lambda over
+  // them (both 0 while the look-ahead is held).
+  double block_error() const { return stream_ ? stream_->error() : 0; }
+  double mean_log2_lambda() const { return stream_ && stream_->blocks() ? stream_->mean_log2_lambda() : 0; }
 
  private:
   stream_header declared_header() const override { return header_; }

@@ -4,9 +4,11 @@
 #include <memory>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "api_status.h"
 #include "callback_streams.h"
+#include "codec/constant_lambda_plan.h"
 #include "codec/exact_logarithm.h"
 #include "codec/sample_encoder.h"
 #include "codec/tuned_encoder.h"
@@ -87,6 +89,60 @@ int encode_whole(const unsigned char* samples, size_t count, unsigned char** zk7
   return ZOVIK_OK;
 }
 
+int count_bytes(void* user, const unsigned char*, size_t count) {
+  *static_cast<std::uint64_t*>(user) += count;
+  return 0;
+}
+
+// The core's tuning for a caller's, which must have been checked.
+zovik::tuning core_tuning(const zovik_tuning& chosen) {
+  zovik::tuning how;
+  how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
+  how.window_size = static_cast<std::uint16_t>(chosen.window_size);
+  how.bit_rate = chosen.lambda < 0 ? chosen.bit_rate : 0;
+  how.tune = chosen.tune == ZOVIK_TUNE_SNR ? zovik::tune_for::snr : zovik::tune_for::perceptual;
+  return how;
+}
+
+// One whole coding of the replayed input at `lambda` and `window_size`, its
+// bytes counted and dropped; nothing, with the reason in `failure`, when it
+// failed.
+std::optional<zovik::whole_coding> code_whole(unsigned sample_rate, zovik_tuning at, double lambda,
+                                              std::uint16_t window_size, zovik_replay_fn replay, void* user,
+                                              int& failure) {
+  at.lambda = lambda;
+  at.window_size = window_size;
+  std::uint64_t bytes = 0;
+  zovik_encoder encoder(count_bytes, &bytes);
+  auto* coder = new (std::nothrow) zovik::tuned_encoder(static_cast<std::uint16_t>(sample_rate), core_tuning(at),
+                                                        ZOVIK_UNKNOWN_LENGTH, encoder.sink);
+  encoder.coder.reset(coder);
+  if (!coder || !coder->ok()) {
+    failure = ZOVIK_ERR_NO_MEMORY;
+    return std::nullopt;
+  }
+  int status = coder->start() ? replay(user, &encoder) : ZOVIK_ERR_WRITE;
+  if (status == ZOVIK_OK) status = zovik_encoder_finish(&encoder, nullptr);
+  if (status != ZOVIK_OK) {
+    failure = status;
+    return std::nullopt;
+  }
+  return zovik::whole_coding{bytes, coder->samples_fed(), coder->final_header().window_size, coder->block_error(),
+                             coder->mean_log2_lambda()};
+}
+
+bool plans_a_bit_rate(const zovik_tuning* tuning) { return tuning && tuning->lambda < 0 && tuning->bit_rate > 0; }
+
+struct held_samples {
+  const unsigned char* samples;
+  size_t count;
+};
+
+int replay_held(void* user, zovik_encoder* encoder) {
+  const auto& held = *static_cast<const held_samples*>(user);
+  return zovik_encoder_feed(encoder, held.samples, held.count);
+}
+
 }  // namespace
 
 extern "C" {
@@ -125,11 +181,7 @@ zovik_encoder* zovik_encoder_create_tuned_ex(unsigned sample_rate, const zovik_t
     zovik::report_status(error, ZOVIK_ERR_ARGUMENT);
     return nullptr;
   }
-  zovik::tuning how;
-  how.lambda = chosen.lambda < 0 ? zovik::tuning::historical_size : chosen.lambda;
-  how.window_size = static_cast<std::uint16_t>(chosen.window_size);
-  how.bit_rate = chosen.lambda < 0 ? chosen.bit_rate : 0;
-  how.tune = chosen.tune == ZOVIK_TUNE_SNR ? zovik::tune_for::snr : zovik::tune_for::perceptual;
+  const zovik::tuning how = core_tuning(chosen);
   return zovik::guarded_handle(error, [&] {
     return new_handle(write, user, error, [&](zovik::byte_sink& sink) {
       return std::unique_ptr<zovik::stream_encoder>(new (std::nothrow) zovik::tuned_encoder(
@@ -199,10 +251,43 @@ int zovik_encode_tuned(const unsigned char* samples, size_t count, unsigned samp
 
 int zovik_encode_tuned_ex(const unsigned char* samples, size_t count, unsigned sample_rate,
                           const zovik_tuning* tuning, unsigned char** zk7, size_t* zk7_size) {
+  // The samples are all here, so a bit rate is met by coding them twice.
+  zovik_tuning planned{};
+  if (plans_a_bit_rate(tuning) && zk7 && zk7_size && (samples || count == 0) &&
+      count <= zovik::stream_encoder::unknown_length) {
+    held_samples held{samples, count};
+    const int status = zovik_plan_bit_rate(sample_rate, tuning, replay_held, &held, &planned);
+    if (status != ZOVIK_OK) {
+      zovik::clear_output(zk7, zk7_size);
+      return status;
+    }
+    tuning = &planned;
+  }
   return encode_whole(samples, count, zk7, zk7_size,
                       [&](uint32_t expected, zovik_write_fn write, void* user, int* status) {
                         return zovik_encoder_create_tuned_ex(sample_rate, tuning, expected, write, user, status);
                       });
+}
+
+int zovik_plan_bit_rate(unsigned sample_rate, const zovik_tuning* tuning, zovik_replay_fn replay, void* user,
+                        zovik_tuning* planned) {
+  if (planned && tuning) *planned = *tuning;
+  if (!planned || !replay || !plans_a_bit_rate(tuning) || !valid_rate(sample_rate) ||
+      !(tuning->window_size == 0 || zovik::is_valid_window_size(tuning->window_size)))
+    return ZOVIK_ERR_ARGUMENT;
+  return zovik::guarded([&]() -> int {
+    int failure = ZOVIK_OK;
+    const std::optional<zovik::rate_plan> plan =
+        zovik::plan_constant_lambda(sample_rate, tuning->bit_rate, static_cast<std::uint16_t>(tuning->window_size),
+                                    [&](double lambda, std::uint16_t window_size) {
+                                      return code_whole(sample_rate, *tuning, lambda, window_size, replay, user,
+                                                        failure);
+                                    });
+    if (!plan) return failure;
+    planned->lambda = plan->lambda;
+    planned->window_size = plan->window_size;
+    return ZOVIK_OK;
+  });
 }
 
 double zovik_quality_lambda(double quality) {

@@ -235,10 +235,14 @@ typedef struct zovik_tuning {
   unsigned window_size;
   /* Since 4.3.0, read only by the _ex functions below: with lambda
    * ZOVIK_LAMBDA_HISTORICAL_SIZE, the bits per second to aim at instead of
-   * the historical size (0: the historical size). Lambda is steered in one
-   * pass with the memory above; on inputs longer than about 10 seconds the
-   * stream comes within about 2% of the rate, less closely where the sound
-   * ends in a stretch quieter than the rate can fill. */
+   * the historical size (0: the historical size). An encoder fed in pieces
+   * steers lambda in one pass with the memory above: on inputs longer than
+   * about 10 seconds the stream comes within about 2% of the rate, less
+   * closely where the sound fades out or ends in silence. zovik_encode_tuned_ex
+   * and zovik_plan_bit_rate, which can read the input again, code it whole a
+   * few times instead and find one lambda for all of it (since 4.3.0): within
+   * about 1% on any input long enough to resolve it, and less error at the
+   * size. */
   unsigned bit_rate;
   /* Since 4.3.0, read only by the _ex functions below: ZOVIK_TUNE_SNR, or
    * anything else for ZOVIK_TUNE_PERCEPTUAL. */
@@ -270,6 +274,30 @@ ZOVIK_API zovik_encoder *zovik_encoder_create_tuned_ex(unsigned sample_rate, con
                                                        int *error);
 ZOVIK_API int zovik_encode_tuned_ex(const unsigned char *samples, size_t count, unsigned sample_rate,
                                     const zovik_tuning *tuning, unsigned char **zk7, size_t *zk7_size);
+
+/* Feeds the whole input, from its first sample, to `encoder` with
+ * zovik_encoder_feed (without finishing it), and returns ZOVIK_OK, or the
+ * status that is to end the planning (since 4.3.0). */
+typedef int (*zovik_replay_fn)(void *user, zovik_encoder *encoder);
+
+/* A bit rate met in two passes, for an input that can be read more than
+ * once (since 4.3.0): for a `tuning` with lambda ZOVIK_LAMBDA_HISTORICAL_SIZE
+ * and a bit_rate above 0, codes the input a few times (usually four to
+ * ten) through `replay`, counting only the bytes, and fills *planned with
+ * the same tuning at one fixed lambda (and, when the window size was left
+ * open, the window size chosen) whose whole stream, header included, comes
+ * nearest bit_rate times the length read: within 1% unless the sound cannot
+ * use the rate, or the input is too short to resolve it. Where no fixed
+ * lambda comes as near as the lambda steered in one pass, *planned is the
+ * tuning as given.
+ * Feeding the same input to an encoder from zovik_encoder_create_tuned_ex
+ * with *planned then writes that stream. Memory is
+ * that of one encoder: no coding keeps the input. Failures: ZOVIK_ERR_ARGUMENT
+ * (a null pointer, no bit_rate, a fixed lambda, or a rate or window size
+ * zovik_encoder_create_tuned_ex refuses), or the status a coding or `replay`
+ * failed with; *planned is then left as `tuning`. */
+ZOVIK_API int zovik_plan_bit_rate(unsigned sample_rate, const zovik_tuning *tuning, zovik_replay_fn replay,
+                                  void *user, zovik_tuning *planned);
 
 /* The lambda of a quality level from 0 (smallest streams) to 10 (closest to
  * the input), fractions included: 4 x 2^(5 - quality), so that each level

@@ -5,13 +5,17 @@
 #
 # Sizes: for each input, `zovik encode --best` against the historical
 # encoder's size, and `--bitrate` at 8, 12 and 16 kbit/s against that rate
-# (the whole file counted, header included). A rate above what the finest
+# (the whole file counted, header included), both from the file, which is
+# coded whole a few times to find one lambda for the rate, and from a pipe,
+# coded once with lambda steered as it goes. A rate above what the finest
 # trade-off spends on the sound cannot be met; it is shown, and marked.
 # The inputs: the benchmark's speech (espeak-ng, 22050 Hz) cut to 14 and
 # 30 s and whole, and recordings from Debian packages the tuning never
-# used: speech-dispatcher's test message (a speech synthesiser), three
-# game tunes of tuxtype-data, a piano rag of emscripten's tests and three
-# loops and pads of sonic-pi-samples (those absent are skipped).
+# used: speech-dispatcher's test message (a speech synthesiser), a cheer
+# and three game tunes of tuxtype-data, a piano rag of emscripten's tests,
+# three loops and pads of sonic-pi-samples and a flute and a choir pad of
+# lmms-common (those absent are skipped); several fade out or end in
+# silence.
 #
 # Speed: `zovik encode -j 1 --best` on the speech cut to 2, 5 and 30 s and
 # whole, in rounds that alternate it with the historical encoder on the
@@ -57,6 +61,7 @@ for seconds in 2 5 14 30; do sox speech-long.wav "speech-$seconds.wav" trim 0 "$
 
 held_out=(
   message:/usr/share/sounds/speech-dispatcher/dummy-message.wav
+  cheer:/usr/share/tuxtype/sounds/cheer.wav
   tuxi:/usr/share/tuxtype/sounds/tuxi.ogg
   chiptune:/usr/share/tuxtype/sounds/chiptune2.ogg
   raindrops:/usr/share/tuxtype/sounds/amidst_the_raindrops.ogg
@@ -64,6 +69,8 @@ held_out=(
   tabla:/usr/share/sonic-pi/samples/loop_tabla.flac
   guitar:/usr/share/sonic-pi/samples/guit_em9.flac
   glass:/usr/share/sonic-pi/samples/ambi_glass_hum.flac
+  flute:/usr/share/lmms/samples/instruments/flute01.ogg
+  chorus:/usr/share/lmms/samples/stringsnpads/chorus02.ogg
 )
 inputs=(speech-14 speech-30 speech-long)
 for entry in "${held_out[@]}"; do
@@ -82,14 +89,17 @@ for input in "${inputs[@]}"; do
   "$command" encode -q -f -j 1 --lambda 0.0625 -o "$input.finest.zk7" "$input.wav"
   for rate in "${rates[@]}"; do
     "$command" encode -q -f -j 1 --bitrate "$rate" -o "$input.$rate.zk7" "$input.wav"
+    cat "$input.wav" | "$command" encode -q -f -j 1 --bitrate "$rate" -o "$input.$rate.pipe.zk7" -
   done
 done
 python3 - "${rates[*]}" "${inputs[@]}" <<'PY'
 import os, sys, wave
 rates = [float(r) for r in sys.argv[1].split()]
+worst = []
 print()
 print("tuned encoder: size asked and got (whole files; kbit/s over the input's length)")
-print("%-12s %7s %-10s %10s %10s %8s" % ("input", "seconds", "mode", "asked", "got", "error"))
+print("%-12s %7s %-10s %10s %10s %8s %10s %8s" % ("input", "seconds", "mode", "asked", "got", "error",
+                                                  "pipe got", "error"))
 for name in sys.argv[2:]:
     w = wave.open(name + ".wav")
     seconds = w.getnframes() / w.getframerate()
@@ -98,11 +108,20 @@ for name in sys.argv[2:]:
     print("%-12s %7.1f %-10s %10d %10d %+7.2f%%" % (name, seconds, "--best", historical, best,
           100 * (best / historical - 1)))
     finest = size("finest") * 8 / seconds / 1000
+    misses = []
     for rate in rates:
         got = size("%g" % rate) * 8 / seconds / 1000
+        piped = size("%g.pipe" % rate) * 8 / seconds / 1000
         note = "  (the sound uses at most %.1f)" % finest if rate > 0.98 * finest else ""
-        print("%-12s %7.1f %-10s %10.2f %10.2f %+7.2f%%%s" % (name, seconds, "--bitrate", rate, got,
-              100 * (got / rate - 1), note))
+        if not note and seconds > 10:
+            misses.append(abs(got / rate - 1))
+        print("%-12s %7.1f %-10s %10.2f %10.2f %+7.2f%% %10.2f %+7.2f%%%s" % (name, seconds, "--bitrate", rate,
+              got, 100 * (got / rate - 1), piped, 100 * (piped / rate - 1), note))
+    if misses:
+        worst.append((max(misses), name))
+if worst:
+    print("--bitrate from files over 10 s, at rates the sound can use: worst miss %.2f%% (%s)" %
+          (100 * max(worst)[0], max(worst)[1]))
 print("targets: --best within 1% beyond the look-ahead (about 6 s at 22050 Hz); --bitrate within 2% beyond 10 s")
 PY
 

@@ -4,8 +4,9 @@
 # same resident size as one second, within a few hundred kilobytes
 # (ZOVIK_MEMORY_SLACK_KB, 300 by default); so must the tuned encoder
 # against ten seconds (beyond the first seconds, over which it chooses its
-# window size), and resampling at the largest ratio --rate allows, ten
-# minutes at 1000 Hz against one second. The command's runs are on one
+# window size), --bitrate from a file and from a pipe among them, and
+# resampling at the largest ratio --rate allows, ten minutes at 1000 Hz
+# against one second. The command's runs are on one
 # thread (-T 1), and again on four against twenty seconds: each thread
 # holds two jobs of blocks, which a stream uses in turn, so twenty seconds
 # have touched all of them. Prints the peaks (GNU time's %M, in kilobytes)
@@ -90,6 +91,16 @@ allowance_kb=1024 compare "zovik --rate x65" encode -q -f -T 1 --rate 65535 -o "
   -- encode -q -f -T 1 --rate 65535 -o "$work/x600.zk7" "$work/low600.wav"
 compare "zovik --best" encode -q -f --best -o "$work/b10.zk7" "$work/10.wav" \
   -- encode -q -f --best -o "$work/b1800.zk7" "$work/1800.wav"
+# --bitrate codes a file whole several times, keeping only sizes between
+# the codings, and a pipe once as it comes: neither holds the input. A new
+# encoder for each coding leaves the peak varying by some 400 KB from run
+# to run (8,312 to 8,884 KB for the ten-second file, 8,688 to 8,720 for
+# thirty minutes); holding the input would add 79 MB.
+allowance_kb=600 compare "zovik --bitrate" encode -q -f --bitrate 12 -o "$work/k10.zk7" "$work/10.wav" \
+  -- encode -q -f --bitrate 12 -o "$work/k1800.zk7" "$work/1800.wav"
+program=/bin/sh
+compare "--bitrate (pipe)" -c "cat '$work/10.wav' | '$build/cmd/zovik' encode -q -f --bitrate 12 -o '$work/p10.zk7' -" \
+  -- -c "cat '$work/1800.wav' | '$build/cmd/zovik' encode -q -f --bitrate 12 -o '$work/p1800.zk7' -"
 echo "30 min: $(stat -c %s "$work/1800.wav") bytes of 16-bit WAVE at 22050 Hz," \
   "$(stat -c %s "$work/1800-256.zk7") bytes of .zk7 (-ws256)"
 exit "$failed"

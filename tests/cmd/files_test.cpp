@@ -2,6 +2,8 @@
 // refusals, and outputs that appear only when a conversion succeeds.
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "command_fixture.h"
 
@@ -256,6 +258,27 @@ TEST_F(command_test, TunedEncodingWritesStreamsTheHistoricalDecoderReads) {
   // otherwise.
   EXPECT_EQ(get("perceptual.zk7"), get("best.zk7"));
   EXPECT_NE(get("snr.zk7"), get("best.zk7"));
+}
+
+// --bitrate on a file, which can be read again, meets the rate by coding
+// it whole a few times, even where the sound fades to silence (20 s at
+// 8000 Hz, the last 12 fading); from a pipe it is coded once as it comes.
+// The rate asked is 70% of what the historical encoder spends, which a
+// lambda in reach meets.
+TEST_F(command_test, BitRateIsMetOnAFileThatFadesOut) {
+  std::vector<int> signal = test_signal(160000);
+  for (std::size_t i = 64000; i < signal.size(); ++i)
+    signal[i] = static_cast<int>(signal[i] * (1 - static_cast<double>(i - 64000) / 96000));
+  const bytes wave = pcm_wave(signal, 8000, 1, 16);
+  put("a.wav", wave);
+  const double historical_kbps = static_cast<double>(zovik402_encode(wave, 256).size()) * 8 / 20 / 1000;
+  char asked[32];
+  std::snprintf(asked, sizeof asked, "%.3f", 0.7 * historical_kbps);
+  ASSERT_EQ(zovik({"encode", "-q", "--bitrate", asked, "-o", "file.zk7", "a.wav"}).status, 0);
+  EXPECT_NEAR(static_cast<double>(get("file.zk7").size()) * 8 / 20 / 1000 / std::atof(asked), 1.0, 0.02);
+  EXPECT_EQ(wave_samples(zovik402_decode(get("file.zk7"))).size(), 160000u);
+  ASSERT_EQ(shell("cat a.wav | \"$ZOVIK\" encode -q --bitrate " + std::string(asked) + " -o pipe.zk7 -").status, 0);
+  EXPECT_EQ(wave_samples(zovik402_decode(get("pipe.zk7"))).size(), 160000u);
 }
 
 TEST_F(command_test, AFailedOrInterruptedConversionLeavesNoOutput) {
