@@ -104,7 +104,10 @@ bool safe_output::create_unnamed(mode_t mode) {
 #if defined(O_TMPFILE)
   const int fd = ::open(directory_of(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  if (access(entry_of_open_file(fd).c_str(), F_OK) == 0 && (stream_ = fdopen(fd, "wb")) != nullptr) return true;
+  if (access(entry_of_open_file(fd).c_str(), F_OK) == 0) {
+    opened(fd);
+    if (stream_ != nullptr) return true;
+  }
   ::close(fd);
 #else
   static_cast<void>(mode);

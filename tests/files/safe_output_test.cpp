@@ -102,6 +102,26 @@ TEST(SafeOutputLayer, TheTemporaryIsOpenToNobodyElseBeforeAByteIsWritten) {
   }
 }
 
+// The stream holds 64 KiB before it writes to the file, however the
+// temporary was made: 8 KiB, twice stdio's own buffer and a file system
+// block, are all still in the stream until the output is committed.
+TEST(SafeOutputLayer, WritesGatherInTheLargerBuffer) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "replacing" : "new");
+    temp_dir dir;
+    const fs::path target = dir / "out.zk7";
+    if (existing) write_file(target, bytes{'o', 'l', 'd'});
+    safe_output out(target, existing_file::replace);
+    const bytes written(8192, 0x5A);
+    ASSERT_EQ(std::fwrite(written.data(), 1, written.size(), out.stream()), written.size());
+    struct stat info {};
+    ASSERT_EQ(fstat(fileno(out.stream()), &info), 0);
+    EXPECT_EQ(info.st_size, 0);
+    out.commit();
+    EXPECT_EQ(read_file(target), written);
+  }
+}
+
 // A link is followed, from the directory it is in, to the file it leads
 // to, which is replaced or created; the links stay as they were. A chain
 // of links that never ends is refused and changes nothing.
