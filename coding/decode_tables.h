@@ -284,14 +284,14 @@ consteval span_table build_span_table(const value_table& table) {
   constexpr unsigned window_mask = (1u << span_bits) - 1u;
   for (unsigned window = 0; window <= window_mask; ++window) {
     literal_span& span = spans.entries[window];
+    // The bits of the window from `from` on, padded with 0 bits past its
+    // end: a literal that fits takes none of the padding.
+    const auto bits_at = [&](int from, int count) {
+      return ((window << max_code_length) >> (span_bits + max_code_length - from - count)) & ((1u << count) - 1u);
+    };
     int stored = 0;
     int used = 0;
     for (;;) {
-      // The windows at the span's end, padded with 0 bits past the span
-      // window: a literal that fits takes none of the padding.
-      const auto bits_at = [&](int from, int count) {
-        return ((window << max_code_length) >> (span_bits + max_code_length - from - count)) & ((1u << count) - 1u);
-      };
       token_entry found = table.primary[bits_at(used, primary_bits)];
       if (found.kind == token_kind::long_codeword) {
         found = table.second_level[found.value + bits_at(used + primary_bits, table.second_level_bits)];
