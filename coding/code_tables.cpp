@@ -34,5 +34,8 @@ constexpr tail_table escape_tail_table = build_tail_table();
 constexpr group_table low_groups = build_group_table(low_table);
 constexpr group_table middle_groups = build_group_table(middle_table);
 constexpr group_table high_groups = build_group_table(high_table);
+constexpr span_table low_spans = build_span_table(low_table);
+constexpr span_table middle_spans = build_span_table(middle_table);
+constexpr span_table high_spans = build_span_table(high_table);
 
 }  // namespace zovik

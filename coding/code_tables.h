@@ -19,6 +19,9 @@ extern const tail_table escape_tail_table;
 extern const group_table low_groups;
 extern const group_table middle_groups;
 extern const group_table high_groups;
+extern const span_table low_spans;
+extern const span_table middle_spans;
+extern const span_table high_spans;
 
 enum class band { low, middle, high };
 

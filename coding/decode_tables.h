@@ -253,4 +253,68 @@ consteval group_table build_group_table(const value_table& table) {
   return groups;
 }
 
+// Spans of literals, zeros among them, for one look-up each: entry w of a
+// span table lists the literal codewords that the window w of span_bits bits
+// holds whole, one after another from its first bit, as long as no more than
+// span_stores of them are other than zero. The block a decoder fills holds
+// zeros before its tokens are read, so only the other values are stored: at
+// their places in the span. A span takes more bits than a group and decodes
+// a stretch of zeros and the values after it in one step, so that the next
+// look-up waits on one load and one shift only.
+inline constexpr int span_bits = 12;
+inline constexpr int span_stores = 3;
+static_assert(span_bits > primary_bits);
+
+struct literal_span {
+  std::uint8_t bits;     // bits the span takes; 0 when the window begins with no whole literal
+  std::uint8_t advance;  // coefficients the span accounts for
+  // Where the values other than zero go, from the span's first coefficient.
+  // Slots past them repeat the last one, or put a zero at the first
+  // coefficient when there is none: storing all of them is always right.
+  std::uint8_t at[span_stores];
+  std::uint8_t value[span_stores];
+};
+
+struct span_table {
+  literal_span entries[1 << span_bits];
+};
+
+consteval span_table build_span_table(const value_table& table) {
+  span_table spans{};
+  constexpr unsigned window_mask = (1u << span_bits) - 1u;
+  for (unsigned window = 0; window <= window_mask; ++window) {
+    literal_span& span = spans.entries[window];
+    // The bits of the window from `from` on, padded with 0 bits past its
+    // end: a literal that fits takes none of the padding.
+    const auto bits_at = [&](int from, int count) {
+      return ((window << max_code_length) >> (span_bits + max_code_length - from - count)) & ((1u << count) - 1u);
+    };
+    int stored = 0;
+    int used = 0;
+    for (;;) {
+      token_entry found = table.primary[bits_at(used, primary_bits)];
+      if (found.kind == token_kind::long_codeword) {
+        found = table.second_level[found.value + bits_at(used + primary_bits, table.second_level_bits)];
+        found.length = static_cast<std::uint8_t>(found.length + primary_bits);
+      }
+      if (found.kind != token_kind::literal || found.length > span_bits - used) break;
+      if (found.value != zero_symbol) {
+        if (stored == span_stores) break;
+        span.at[stored] = span.advance;
+        span.value[stored] = static_cast<std::uint8_t>(found.value);
+        ++stored;
+      }
+      used += found.length;
+      ++span.advance;
+    }
+    span.bits = static_cast<std::uint8_t>(used);
+    if (stored == 0) span.value[stored++] = zero_symbol;
+    for (int k = stored; k < span_stores; ++k) {
+      span.at[k] = span.at[stored - 1];
+      span.value[k] = span.value[stored - 1];
+    }
+  }
+  return spans;
+}
+
 }  // namespace zovik

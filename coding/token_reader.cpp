@@ -98,37 +98,54 @@ inline int decode_group(bit_reader::cursor& reader, const value_table& table, co
   return i + count;
 }
 
-// Decodes the tokens that start in one band, from coefficient i on, with
-// that band's tables; returns the index after the last of them.
-int decode_band(bit_reader::cursor& reader, const value_table& table, const group_table& groups, std::int16_t* block,
-                int i, int band_end, int n) {
+// The spans at the reader while each lies whole within the band, and
+// whatever else with `step`: one token or group of any kind, which also
+// takes the spans that would reach past the band's end.
+template <typename Step>
+int decode_spans(bit_reader::cursor& reader, const span_table& spans, std::int16_t* block, int i, int band_end,
+                 Step step) {
+  static_assert(span_bits <= longest_token);
   while (i < band_end) {
     reader.ensure(longest_token);
-    i = decode_group(reader, table, groups, block, i, band_end, n);
+    const literal_span& span = spans.entries[reader.peek(span_bits)];
+    if (span.bits != 0 && i + span.advance <= band_end) {
+      for (int k = 0; k < span_stores; ++k) block[i + span.at[k]] = span.value[k];
+      reader.skip(span.bits);
+      i += span.advance;
+    } else {
+      i = step(i);
+    }
   }
   return i;
 }
 
+// Decodes the tokens that start in one band, from coefficient i on, with
+// that band's tables; returns the index after the last of them.
+int decode_band(bit_reader::cursor& reader, const value_table& table, const group_table& groups,
+                const span_table& spans, std::int16_t* block, int i, int band_end, int n) {
+  return decode_spans(reader, spans, block, i, band_end,
+                      [&](int at) { return decode_group(reader, table, groups, block, at, band_end, n); });
+}
+
 // The tokens of a band whose zero is the single bit `ZeroBit`. No other
 // codeword starts with that bit, so k of them in a row are exactly the next
-// k bits: a stretch of zeros is counted at once, up to the band's end and
-// within the bits ensured, and skipped together. Unless the count stopped
-// at one of those limits, the next token is not a zero.
+// k bits: a stretch of zeros longer than a span is counted at once, up to
+// the band's end and within the bits ensured, and skipped together. Unless
+// the count stopped at one of those limits, the next token is not a zero.
 template <std::uint32_t ZeroBit>
 int decode_one_bit_zero_band(bit_reader::cursor& reader, const value_table& table, const group_table& groups,
-                             std::int16_t* block, int i, int band_end, int n) {
+                             const span_table& spans, std::int16_t* block, int i, int band_end, int n) {
   constexpr std::uint32_t window_mask = (std::uint32_t{1} << longest_token) - 1u;
   constexpr std::uint32_t flip = ZeroBit != 0 ? window_mask : 0u;
-  while (i < band_end) {
+  return decode_spans(reader, spans, block, i, band_end, [&](int at) {
     reader.ensure(zeros_and_token);
     const std::uint32_t others = (reader.peek(longest_token) ^ flip) << (32 - longest_token);
-    const int zeros = std::min({std::countl_zero(others), longest_token, band_end - i});
+    const int zeros = std::min({std::countl_zero(others), longest_token, band_end - at});
     reader.skip(zeros);
-    i += zeros;
-    if (i == band_end || zeros == longest_token) continue;
-    i = decode_group(reader, table, groups, block, i, band_end, n);
-  }
-  return i;
+    at += zeros;
+    if (at == band_end || zeros == longest_token) return at;
+    return decode_group(reader, table, groups, block, at, band_end, n);
+  });
 }
 
 // Eight values per step, which the compiler makes one vector store; the
@@ -152,10 +169,11 @@ void decode_block(bit_reader& source, std::int16_t* block, std::uint16_t n) {
   fill_with_zeros(block, n);
   // A run or an end token may carry i beyond the end of its band, past the
   // bands it covers.
-  int i = decode_band(reader, low_table, low_groups, block, 0, bounds.low_end, n);
-  i = decode_one_bit_zero_band<middle_codes[zero_symbol].code>(reader, middle_table, middle_groups, block, i,
-                                                               bounds.middle_end, n);
-  decode_one_bit_zero_band<high_codes[zero_symbol].code>(reader, high_table, high_groups, block, i, n, n);
+  int i = decode_band(reader, low_table, low_groups, low_spans, block, 0, bounds.low_end, n);
+  i = decode_one_bit_zero_band<middle_codes[zero_symbol].code>(reader, middle_table, middle_groups, middle_spans,
+                                                               block, i, bounds.middle_end, n);
+  decode_one_bit_zero_band<high_codes[zero_symbol].code>(reader, high_table, high_groups, high_spans, block, i, n,
+                                                         n);
 }
 
 std::uint32_t max_block_bits(std::uint16_t n) { return std::uint32_t{n} * longest_token; }

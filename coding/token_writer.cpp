@@ -96,23 +96,16 @@ void put_zeros(bit_writer::cursor& writer, const block_costs& costs, int from, i
 // that a stretch of zeros is found by a bit scan rather than value by value.
 class nonzero_map {
  public:
-  nonzero_map(const std::int16_t* block, int n) : n_(n) {
+  nonzero_map(const std::int16_t* block, int n) {
     for (int first = 0; first < n; first += 64) {
       const int count = n - first < 64 ? n - first : 64;
       words_[first / 64] = bits_of(block + first, count);
     }
   }
 
-  // The first coefficient from `from` (below n) on that is not zero, or n.
-  int next(int from) const {
-    int word = from / 64;
-    std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) {
-      if (++word * 64 >= n_) return n_;
-      bits = words_[word];
-    }
-    return word * 64 + std::countr_zero(bits);
-  }
+  // Bit i set when coefficient first + i is not zero; `first` a multiple
+  // of 64 below n.
+  std::uint64_t word_at(int first) const { return words_[first / 64]; }
 
  private:
   // Bit i set when value i of the `count` (1..64) values is not zero.
@@ -133,7 +126,6 @@ class nonzero_map {
     return bits;
   }
 
-  int n_;
   std::uint64_t words_[max_window_size / 64] = {};
 };
 
@@ -169,6 +161,23 @@ int code_zeros(bit_writer::cursor& writer, const block_costs& costs, int c, int 
   return j;
 }
 
+// Codes the stretch of zeros c..j-1 (perhaps empty) and the value j after
+// it, which is not zero; returns j + 1.
+inline int code_value(bit_writer::cursor& writer, const block_costs& costs, const band_coder* bands,
+                      std::int16_t value, int c, int j) {
+  const band_coder& band = bands[static_cast<int>(band_at(costs.bounds, j))];
+  const int zeros = j - c;
+  if (value >= 0 && value <= largest_literal && c >= band.start && zeros <= band.longest_single_zeros) {
+    const code_entry& literal = band.codebook[value];
+    // The writer takes the low bits only: the zeros' pattern needs no cut.
+    writer.write(band.zeros.pattern << literal.length | literal.code, zeros * band.zeros.length + literal.length);
+  } else {
+    if (zeros > 0) code_zeros(writer, costs, c, j);
+    put_value(writer, band.codebook, value);
+  }
+  return j + 1;
+}
+
 }  // namespace
 
 void encode_block(bit_writer& sink, const std::int16_t* block, std::uint16_t n) {
@@ -179,28 +188,16 @@ void encode_block(bit_writer& sink, const std::int16_t* block, std::uint16_t n) 
   const band_coder bands[] = {band_coder_of(low_codes, low_zeros, 0),
                               band_coder_of(middle_codes, middle_zeros, costs.bounds.low_end),
                               band_coder_of(high_codes, high_zeros, costs.bounds.middle_end)};
-
-  for (int c = 0; c < n;) {
-    // The stretch of zeros c..j-1 (perhaps empty) and the value j after it.
-    const int j = nonzero.next(c);
-    if (j == n) {
-      code_zeros(writer, costs, c, n);
-      return;
+  // The values that are not zero in turn, each with the zeros before it;
+  // the next one is found from the map's word, not from the last one found.
+  int c = 0;
+  for (int first = 0; first < n; first += 64) {
+    for (std::uint64_t bits = nonzero.word_at(first); bits != 0; bits &= bits - 1) {
+      const int j = first + std::countr_zero(bits);
+      c = code_value(writer, costs, bands, block[j], c, j);
     }
-    const band_coder& band = bands[static_cast<int>(band_at(costs.bounds, j))];
-    const std::int16_t value = block[j];
-    const int zeros = j - c;
-    if (value >= 0 && value <= largest_literal && c >= band.start && zeros <= band.longest_single_zeros) {
-      const code_entry& literal = band.codebook[value];
-      const int zero_bits = zeros * band.zeros.length;
-      const auto zero_field = static_cast<std::uint32_t>(band.zeros.pattern & ((std::uint64_t{1} << zero_bits) - 1u));
-      writer.write(zero_field << literal.length | literal.code, zero_bits + literal.length);
-    } else {
-      if (zeros > 0) code_zeros(writer, costs, c, j);
-      put_value(writer, band.codebook, value);
-    }
-    c = j + 1;
   }
+  if (c < n) code_zeros(writer, costs, c, n);
 }
 
 }  // namespace zovik

@@ -123,6 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
         // One more middle zero: Z = 16; r = 9 (1100) costs 14.
         token_case{"ZerosPricedInTheirOwnBandsRun", plus_ones(41) + zeros(10) + plus_ones(205),
                    repeat("1111", 41) + "00010011 10 1100" + repeat("010", 78) + repeat("101", 127)},
+        // Zeros at 60..67 cross from the encoder's first 64 coefficients
+        // into the next 64: Z = 8 against the run's 8 + 2 + 4.
+        token_case{"MiddleZerosAcrossSixtyFour", plus_ones(60) + zeros(8) + plus_ones(188),
+                   repeat("1111", 43) + repeat("010", 17) + repeat("1", 8) + repeat("010", 61) + repeat("101", 127)},
+        // Zeros at 64..127, all 64 of the second 64: two capped runs (16
+        // bits each against Z = 64, then 38), then the last 12 one by one
+        // (r = 11, 1110: 14 against 12).
+        token_case{"MiddleZerosFillTheSecondSixtyFour", plus_ones(64) + zeros(64) + plus_ones(128),
+                   repeat("1111", 43) + repeat("010", 21) + repeat("00010100 10 011010", 2) + repeat("1", 12) + "010" +
+                       repeat("101", 127)},
         token_case{"EndTokenWithTheLowEscape", plus_ones(42) + zeros(214), repeat("1111", 42) + "00010011 0"},
         token_case{"EndTokenWithTheMiddleEscape", plus_ones(43) + zeros(213), repeat("1111", 43) + "00010100 0"},
         // d = 128: class 0, field 128 + 256 = 384.

@@ -170,6 +170,49 @@ TEST(DecodeTables, GroupsHoldTheWholeLiteralsAtTheStartOfEachWindow) {
   }
 }
 
+// The span tables of the three bands, against the codebook lists: from the
+// first bit of each window, the literal codewords that lie whole within it,
+// found by matching the listed bit strings, up to the one before the first
+// value other than zero past span_stores of them. Storing every slot of the
+// entry into a block of zeros (128) must give exactly those literals, and
+// the entry must take exactly their bits.
+TEST(DecodeTables, SpansHoldTheWholeLiteralsAtTheStartOfEachWindow) {
+  const struct {
+    const char* name;
+    const code_entry* codes;
+    const span_table* spans;
+  } books[] = {{"low", low_codes, &low_spans}, {"middle", middle_codes, &middle_spans}, {"high", high_codes, &high_spans}};
+  for (const auto& book : books) {
+    SCOPED_TRACE(book.name);
+    for (unsigned window = 0; window < (1u << span_bits); ++window) {
+      std::string bits;
+      for (int k = span_bits - 1; k >= 0; --k) bits += (window >> k) & 1 ? '1' : '0';
+      std::vector<int> values;
+      std::size_t used = 0;
+      int others = 0;
+      for (;;) {
+        int found = -1;
+        for (int symbol = 0; symbol < escape_symbol && found < 0; ++symbol) {
+          const std::string code = codeword(book.codes[symbol]);
+          if (used + code.size() <= bits.size() && bits.compare(used, code.size(), code) == 0) found = symbol;
+        }
+        if (found < 0 || (found != 128 && others == span_stores)) break;
+        others += found != 128;
+        used += codeword(book.codes[found]).size();
+        values.push_back(found);
+      }
+      const literal_span& span = book.spans->entries[window];
+      ASSERT_EQ(span.bits, used) << "window " << bits;
+      ASSERT_EQ(span.advance, values.size()) << "window " << bits;
+      // One place beyond the span, to catch a store outside it.
+      std::vector<int> block(values.size() + 1, 128);
+      for (int k = 0; k < span_stores; ++k) block.at(span.at[k]) = span.value[k];
+      values.push_back(128);
+      EXPECT_EQ(block, values) << "window " << bits;
+    }
+  }
+}
+
 // A codeword that ends at the last bit of the stream must not count as
 // running past it.
 TEST(DecodeTables, ACodewordEndingTheStreamIsNotPastTheEnd) {
