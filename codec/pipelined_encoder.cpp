@@ -47,7 +47,14 @@ void pipelined_encoder::make_crew(unsigned threads) {
 }
 
 void pipelined_encoder::batch::run() noexcept {
-  blocks = owner.coder_.transform_samples(samples.data(), count, signal.data(), coefficients.data());
+  // A batch at a time, so that the mapped signal is still in the nearest
+  // cache when the transform reads it: a job's whole signal is not.
+  const std::size_t n = owner.coder_.window_size();
+  const std::size_t slice = owner.coder_.batch_samples();
+  blocks = 0;
+  for (std::size_t at = 0; at < count; at += slice)
+    blocks += owner.coder_.transform_samples(samples.data() + at, std::min(slice, count - at), signal.data(),
+                                             coefficients.data() + blocks * n);
   owner.quantise_in_turn(*this);
   bits.clear();
   bit_writer writer(bits);

@@ -85,7 +85,7 @@ class pipelined_encoder {
     std::uint64_t bit_count = 0;
     batch_bytes bits;
     std::array<std::uint8_t, job_values> samples;
-    std::array<fixed, job_values> signal;
+    std::array<fixed, block_encoder::batch_values> signal;  // one batch's at a time
     std::array<fixed, job_values> coefficients;
     std::array<std::int16_t, job_values> values;
   };
