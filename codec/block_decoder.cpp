@@ -22,8 +22,9 @@ bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& pr
   return !in.past_end();
 }
 
-std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients,
-                                      std::size_t& kept) {
+template <typename Take>
+std::size_t block_decoder::read_rows_into(bit_reader& in, progress_listener& progress, std::size_t& kept,
+                                          Take take) {
   // Rows are read one block ahead: the row whose reading ran past the end of
   // the stream (or up to a failed read) is the one that is dropped.
   if (!started_) {
@@ -38,7 +39,7 @@ std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progres
       failed_ = true;
       return 0;
     }
-    loops_->accumulate_row(running_.data(), row_.data(), coefficients + blocks * n_, n_);
+    take(blocks);
     read_row(in);
     const std::uint32_t room = sample_count_ - written_;
     const std::uint16_t length = room < n_ ? static_cast<std::uint16_t>(room) : n_;
@@ -48,6 +49,24 @@ std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progres
   }
   blocks_decoded_ += blocks;
   return blocks;
+}
+
+std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients,
+                                      std::size_t& kept) {
+  return read_rows_into(in, progress, kept, [&](std::size_t block) {
+    loops_->accumulate_row(running_.data(), row_.data(), coefficients + block * n_, n_);
+  });
+}
+
+std::size_t block_decoder::read_rows(bit_reader& in, progress_listener& progress, std::int16_t* rows,
+                                     std::size_t& kept) {
+  return read_rows_into(in, progress, kept,
+                        [&](std::size_t block) { std::copy_n(row_.data(), n_, rows + block * n_); });
+}
+
+void block_decoder::carry(const fixed* totals, fixed* before) {
+  std::copy_n(running_.data(), n_, before);
+  for (std::size_t i = 0; i < n_; ++i) running_[i] += totals[i];
 }
 
 void block_decoder::render_batch(const fixed* coefficients, std::size_t blocks, std::size_t kept, fixed* signal,

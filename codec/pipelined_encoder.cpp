@@ -64,13 +64,10 @@ void pipelined_encoder::batch::run() noexcept {
 }
 
 void pipelined_encoder::quantise_in_turn(batch& b) {
-  std::unique_lock<std::mutex> lock(turn_mutex_);
-  turn_passed_.wait(lock, [&] { return next_turn_ == b.turn; });
-  b.coded_before = coder_.samples_coded();
-  coder_.quantise_blocks(b.coefficients.data(), b.blocks, b.values.data());
-  ++next_turn_;
-  lock.unlock();
-  turn_passed_.notify_all();
+  quantiser_turn_.in_turn(b.ticket, [&] {
+    b.coded_before = coder_.samples_coded();
+    coder_.quantise_blocks(b.coefficients.data(), b.blocks, b.values.data());
+  });
 }
 
 void pipelined_encoder::encode(const std::uint8_t* samples, std::size_t count, bit_writer& out,
@@ -93,7 +90,7 @@ void pipelined_encoder::encode(const std::uint8_t* samples, std::size_t count, b
 
 void pipelined_encoder::hand_on() {
   batch& job = *ring_.filling();
-  if (job.count > 0) job.turn = turns_given_++;
+  if (job.count > 0) job.ticket = quantiser_turn_.draw();
   ring_.hand_on(job.count > 0);
 }
 

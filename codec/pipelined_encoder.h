@@ -14,16 +14,15 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "codec/block_encoder.h"
 #include "codec/codec_status.h"
 #include "codec/job_ring.h"
+#include "codec/turnstile.h"
 #include "codec/work_crew.h"
 #include "coding/bit_writer.h"
 
@@ -78,7 +77,7 @@ class pipelined_encoder {
     void run() noexcept override;
 
     pipelined_encoder& owner;
-    std::uint64_t turn = 0;  // its place among the batches of the stream
+    std::uint64_t ticket = 0;  // its turn at the reconstruction
     std::size_t count = 0;
     std::size_t blocks = 0;
     std::uint32_t coded_before = 0;
@@ -94,7 +93,7 @@ class pipelined_encoder {
   void make_crew(unsigned threads);
   // Quantises the batch's blocks once every earlier batch has.
   void quantise_in_turn(batch& b);
-  // Posts the batch being gathered, with its turn.
+  // Posts the batch being gathered, with its ticket.
   void hand_on();
   // What takes a finished batch back: its bits go to `out`, its blocks'
   // counts to `progress`.
@@ -107,10 +106,7 @@ class pipelined_encoder {
 
   block_encoder coder_;
   std::size_t job_samples_;
-  std::mutex turn_mutex_;
-  std::condition_variable turn_passed_;
-  std::uint64_t next_turn_ = 0;   // the batch whose turn it is to quantise
-  std::uint64_t turns_given_ = 0;  // batches posted so far
+  turnstile quantiser_turn_;
   job_ring<batch> ring_;  // last, so that its helpers stop before the rest goes
 };
 
