@@ -21,7 +21,8 @@ void pipelined_decoder::batch::run() noexcept {
   // coefficients on by. The per-block copies go to a scratch row.
   std::array<fixed, max_window_size> totals, scratch;
   std::fill_n(totals.data(), n, fixed(0));
-  for (std::size_t b = 0; b < blocks; ++b) coder.loops().accumulate_row(totals.data(), rows.data() + b * n, scratch.data(), n);
+  for (std::size_t b = 0; b < blocks; ++b)
+    coder.loops().accumulate_row(totals.data(), rows.data() + b * n, scratch.data(), n);
   owner.sums_turn_.in_turn(ticket, [&] { owner.coder_.carry(totals.data(), running.data()); });
   for (std::size_t first = 0; first < blocks; first += block_decoder::batch_blocks)
     render_from(first, std::min(block_decoder::batch_blocks, blocks - first), running.data());

@@ -50,7 +50,8 @@ TEST(PipelinedDecoder, RunningSumsThatWrapComeOutAsOnOneThread) {
   ASSERT_GE(alone.size(), std::size_t{blocks - 1});
   EXPECT_NE(std::find(alone.begin(), alone.end(), 255), alone.end());
   EXPECT_NE(std::find(alone.begin(), alone.end(), 0), alone.end());
-  for (const unsigned threads : {2u, 3u, 8u}) EXPECT_EQ(decoded_on(coded.bytes(), n, blocks, threads), alone) << threads;
+  for (const unsigned threads : {2u, 3u, 8u})
+    EXPECT_EQ(decoded_on(coded.bytes(), n, blocks, threads), alone) << threads << " threads";
 }
 
 }  // namespace
