@@ -14,7 +14,7 @@ void pipelined_decoder::set_threads(unsigned threads) {
   ring_.rebuild(threads, [this] { return std::unique_ptr<batch>(new batch(*this)); });
 }
 
-void pipelined_decoder::batch::run() noexcept {
+void pipelined_decoder::batch::run(unsigned /*worker*/) noexcept {
   const block_decoder& coder = owner.coder_;
   const std::size_t n = coder.window_size();
   // The steps of all the job's rows, summed: what the job moves the running

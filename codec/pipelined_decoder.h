@@ -68,7 +68,7 @@ class pipelined_decoder {
   // step's output is still in the nearest cache for the next.
   struct batch final : crew_job {
     explicit batch(pipelined_decoder& owner) : owner(owner) {}
-    void run() noexcept override;
+    void run(unsigned worker) noexcept override;
     // Turns the job's rows from `first` on into the samples of up to a
     // batch of blocks, `running` moving on past them.
     void render_from(std::size_t first, std::size_t count, fixed* running);

@@ -71,10 +71,20 @@ class pipelined_encoder {
     std::size_t used_ = 0;
   };
 
-  // One batch on its way: its samples and what the helper makes of them.
+  // What a job makes and uses up on the thread that runs it: kept per
+  // thread, not per job, so that it is still in that thread's cache from
+  // its last job rather than in the one of whichever thread ran this job's
+  // buffers last.
+  struct workspace {
+    std::array<fixed, block_encoder::batch_values> signal;  // one batch's at a time
+    std::array<fixed, job_values> coefficients;
+    std::array<std::int16_t, job_values> values;
+  };
+
+  // One batch on its way: its samples and the bits the helper makes of them.
   struct batch final : crew_job {
     batch(pipelined_encoder& owner, std::size_t capacity) : owner(owner), bits(capacity) {}
-    void run() noexcept override;
+    void run(unsigned worker) noexcept override;
 
     pipelined_encoder& owner;
     std::uint64_t ticket = 0;  // its turn at the reconstruction
@@ -84,15 +94,13 @@ class pipelined_encoder {
     std::uint64_t bit_count = 0;
     batch_bytes bits;
     std::array<std::uint8_t, job_values> samples;
-    std::array<fixed, block_encoder::batch_values> signal;  // one batch's at a time
-    std::array<fixed, job_values> coefficients;
-    std::array<std::int16_t, job_values> values;
   };
 
   // Replaces the helpers and the batches; nothing may be on its way.
   void make_crew(unsigned threads);
-  // Quantises the batch's blocks once every earlier batch has.
-  void quantise_in_turn(batch& b);
+  // Quantises the batch's blocks, transformed into `space`, once every
+  // earlier batch has.
+  void quantise_in_turn(batch& b, workspace& space);
   // Posts the batch being gathered, with its ticket.
   void hand_on();
   // What takes a finished batch back: its bits go to `out`, its blocks'
@@ -107,6 +115,7 @@ class pipelined_encoder {
   block_encoder coder_;
   std::size_t job_samples_;
   turnstile quantiser_turn_;
+  std::vector<std::unique_ptr<workspace>> workspaces_;  // one per thread of the crew
   job_ring<batch> ring_;  // last, so that its helpers stop before the rest goes
 };
 

@@ -7,6 +7,10 @@
 // thread, or none that could be started) runs every job on the caller's
 // thread, in order, and nothing else changes.
 //
+// Each job learns which of the crew's threads runs it (0 the caller's, 1 on
+// the helpers), so that what a job makes and uses up on one thread can live
+// in that thread's own buffers, still in its cache from the job before.
+//
 // Helpers start as they are needed: when a job is posted and none is idle,
 // up to the number asked for, so a short stream starts few or none.
 //
@@ -26,7 +30,8 @@ namespace zovik {
 class crew_job {
  public:
   virtual ~crew_job() = default;
-  virtual void run() noexcept = 0;
+  // `worker` is below the crew's threads().
+  virtual void run(unsigned worker) noexcept = 0;
 
  private:
   friend class work_crew;
@@ -51,6 +56,8 @@ class work_crew {
   // most_threads count as most_threads). Fewer helpers than asked run when
   // the system cannot start them all.
   explicit work_crew(unsigned threads);
+  // The most threads a crew asked for `threads` has.
+  static unsigned threads_for(unsigned threads);
   ~work_crew();
   work_crew(const work_crew&) = delete;
   work_crew& operator=(const work_crew&) = delete;
@@ -64,11 +71,11 @@ class work_crew {
   void wait(crew_job& job);
 
  private:
-  void serve();
+  void serve(unsigned worker);
   // Takes a queued job out of the queue (under the lock).
   void unlink(crew_job& job);
   // Runs a job taken out of the queue, the lock released meanwhile.
-  void run_unlocked(crew_job& job, std::unique_lock<std::mutex>& lock);
+  void run_unlocked(crew_job& job, unsigned worker, std::unique_lock<std::mutex>& lock);
   // Starts one more helper; false when the system has none to give.
   bool start_helper();
 

@@ -360,8 +360,8 @@ ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char 
  * `threads` counts the caller's own: 1, the default, starts none; 0 means
  * one per processor up to 4 (beyond a few, the parts that stay in order set
  * the pace); more than ZOVIK_MAX_THREADS count as that many. Each thread
- * holds two jobs (32,768 samples, about 750 KB, when encoding; 65,536
- * samples, about 520 KB, when decoding), whatever the length of the stream. Fewer helpers run when
+ * holds two jobs and its own work space (about 500 KB in all when
+ * encoding, 520 KB when decoding), whatever the length of the stream. Fewer helpers run when
  * the system cannot start them all, and none in a build without threads.
  * With helpers, the output of a feed may come out during a later call;
  * finish writes it all. May be called at any time before the handle is
