@@ -9,7 +9,8 @@ namespace zovik::command {
 write_behind::write_behind(file_writer write) : write_(std::move(write)) {
   try {
     buffers_.resize(buffer_count);
-    for (buffer& b : buffers_) b.bytes.reset(new std::uint8_t[buffer_size]);
+    // Cleared, so that a short file holds as much memory as a long one.
+    for (buffer& b : buffers_) b.bytes.reset(new std::uint8_t[buffer_size]());
     thread_ = std::thread([this] { serve(); });
   } catch (const std::bad_alloc&) {
     buffers_.clear();

@@ -35,7 +35,7 @@ class pipelined_decoder {
  public:
   // The values of one job: enough that handing it over, and waking the
   // helper that takes it, costs little beside its work.
-  static constexpr std::size_t job_values = 8 * block_decoder::batch_values;
+  static constexpr std::size_t job_values = 4 * block_decoder::batch_values;
 
   // As block_decoder, with up to `threads` threads (the caller's included).
   pipelined_decoder(std::uint16_t n, std::uint32_t sample_count, unsigned threads);

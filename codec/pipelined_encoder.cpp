@@ -42,11 +42,12 @@ void pipelined_encoder::set_threads(unsigned threads, bit_writer& out, progress_
 void pipelined_encoder::make_crew(unsigned threads) {
   const std::size_t blocks = job_samples_ / coder_.window_size();
   const std::size_t capacity = blocks * std::size_t{max_block_bits(coder_.window_size())} / 8 + 8;
-  // Left uninitialised: each buffer is written before it is read. The
-  // workspaces are made first, so that running out of memory leaves the
-  // crew as it was.
+  // The jobs are left uninitialised: each buffer is written before it is
+  // read. The workspaces are cleared, so that the memory a run holds does
+  // not depend on how many of the threads had a job to run; they are made
+  // first, so that running out of memory leaves the crew as it was.
   std::vector<std::unique_ptr<workspace>> spaces(threads > 1 ? work_crew::threads_for(threads) : 0);
-  for (auto& space : spaces) space.reset(new workspace);
+  for (auto& space : spaces) space.reset(new workspace());
   ring_.rebuild(threads, [&] { return std::unique_ptr<batch>(new batch(*this, capacity)); });
   workspaces_ = std::move(spaces);
 }

@@ -361,8 +361,9 @@ ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char 
  * one per processor up to 4 (beyond a few, the parts that stay in order set
  * the pace); more than ZOVIK_MAX_THREADS count as that many. Each thread
  * holds two jobs and its own work space (about 500 KB in all when
- * encoding, 520 KB when decoding), whatever the length of the stream. Fewer helpers run when
- * the system cannot start them all, and none in a build without threads.
+ * encoding, 330 KB when decoding), whatever the length of the stream.
+ * Fewer helpers run when the system cannot start them all, and none in a
+ * build without threads.
  * With helpers, the output of a feed may come out during a later call;
  * finish writes it all. May be called at any time before the handle is
  * finished; it first writes what is on its way, so _WRITE is possible.
