@@ -22,9 +22,9 @@ bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& pr
   return !in.past_end();
 }
 
-template <typename Take>
+template <typename Take, typename Ahead>
 std::size_t block_decoder::read_rows_into(bit_reader& in, progress_listener& progress, std::size_t& kept,
-                                          Take take) {
+                                          Take take, Ahead ahead) {
   // Rows are read one block ahead: the row whose reading ran past the end of
   // the stream (or up to a failed read) is the one that is dropped.
   if (!started_) {
@@ -40,7 +40,7 @@ std::size_t block_decoder::read_rows_into(bit_reader& in, progress_listener& pro
       return 0;
     }
     take(blocks);
-    read_row(in);
+    decode_block(in, ahead(blocks), n_);
     const std::uint32_t room = sample_count_ - written_;
     const std::uint16_t length = room < n_ ? static_cast<std::uint16_t>(room) : n_;
     written_ += length;
@@ -53,15 +53,24 @@ std::size_t block_decoder::read_rows_into(bit_reader& in, progress_listener& pro
 
 std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients,
                                       std::size_t& kept) {
-  return read_rows_into(in, progress, kept, [&](std::size_t block) {
-    loops_->accumulate_row(running_.data(), row_.data(), coefficients + block * n_, n_);
-  });
+  return read_rows_into(
+      in, progress, kept,
+      [&](std::size_t block) {
+        loops_->accumulate_row(running_.data(), row_.data(), coefficients + block * n_, n_);
+      },
+      [&](std::size_t) { return row_.data(); });
 }
 
 std::size_t block_decoder::read_rows(bit_reader& in, progress_listener& progress, std::int16_t* rows,
                                      std::size_t& kept) {
-  return read_rows_into(in, progress, kept,
-                        [&](std::size_t block) { std::copy_n(row_.data(), n_, rows + block * n_); });
+  // Each row is read straight to its place; only the first, read ahead by
+  // the call before, comes from row_.
+  return read_rows_into(
+      in, progress, kept,
+      [&](std::size_t block) {
+        if (block == 0) std::copy_n(row_.data(), n_, rows);
+      },
+      [&](std::size_t block) { return block + 1 < batch_blocks ? rows + (block + 1) * n_ : row_.data(); });
 }
 
 void block_decoder::carry(const fixed* totals, fixed* before) {

@@ -84,10 +84,12 @@ class block_decoder {
 
  private:
   void read_row(bit_reader& in);
-  // Reads up to a batch of rows, giving each block's index to `take` while
-  // the block's row is in row_.
-  template <typename Take>
-  std::size_t read_rows_into(bit_reader& in, progress_listener& progress, std::size_t& kept, Take take);
+  // Reads up to a batch of rows, giving each block's index to `take` once
+  // its row is read; `ahead(b)` is where the row after block b is read to,
+  // row_ for the last block of a batch.
+  template <typename Take, typename Ahead>
+  std::size_t read_rows_into(bit_reader& in, progress_listener& progress, std::size_t& kept, Take take,
+                             Ahead ahead);
 
   std::uint16_t n_;
   std::uint32_t sample_count_;
