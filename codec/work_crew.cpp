@@ -41,7 +41,7 @@ work_crew::~work_crew() {
 }
 
 void work_crew::post(crew_job& job) {
-  bool none_idle;
+  bool none_idle, none_working;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     job.stage_ = crew_job::stage::posted;
@@ -49,9 +49,10 @@ void work_crew::post(crew_job& job) {
     (last_ ? last_->next_ : first_) = &job;
     last_ = &job;
     none_idle = idle_ == 0;
+    none_working = working_ == 0;
   }
   if (none_idle && helpers_.size() < most_helpers_ && start_helper()) return;
-  if (!helpers_.empty()) posted_.notify_one();
+  if (none_working && !helpers_.empty()) posted_.notify_one();
 }
 
 void work_crew::wait(crew_job& job) {
@@ -100,7 +101,11 @@ void work_crew::serve(unsigned worker) {
     if (first_ == nullptr) return;
     crew_job& job = *first_;
     unlink(job);
+    // More than this one queued: another helper works on them meanwhile.
+    if (first_ != nullptr && idle_ > 0) posted_.notify_one();
+    ++working_;
     run_unlocked(job, worker, lock);
+    --working_;
   }
 }
 

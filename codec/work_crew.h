@@ -14,6 +14,12 @@
 // Helpers start as they are needed: when a job is posted and none is idle,
 // up to the number asked for, so a short stream starts few or none.
 //
+// Waking a sleeping thread costs the waker several microseconds, and the
+// caller is the serial part of the pipeline. So the caller wakes a helper
+// only when none is at work: one that is will take the job when it is done
+// with its own, and a helper that takes a job and sees more queued wakes
+// the next one itself.
+//
 // A job never throws, and never waits for a job posted after it: jobs are
 // taken oldest first, so whatever an older job waits for has already been
 // taken by a thread that will finish it.
@@ -85,7 +91,8 @@ class work_crew {
   crew_job* first_ = nullptr;
   crew_job* last_ = nullptr;
   bool stopping_ = false;
-  unsigned idle_ = 0;  // helpers waiting for a job
+  unsigned idle_ = 0;     // helpers waiting for a job
+  unsigned working_ = 0;  // helpers running one
   unsigned most_helpers_;
   std::vector<std::thread> helpers_;  // started and joined by the caller's thread alone
 };
