@@ -5,6 +5,7 @@
 // and with --strict it fails.
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "cmd/byte_tally.h"
@@ -12,6 +13,7 @@
 #include "cmd/input_stream.h"
 #include "cmd/jobs.h"
 #include "cmd/stream_ending.h"
+#include "cmd/write_behind.h"
 #include "lib/zovik.h"
 
 namespace zovik::command {
@@ -35,18 +37,25 @@ struct wave_sink {
   std::uint64_t samples = 0;
 };
 
+// Where the decoder's samples go: to the file, or, when the file is decoded
+// on several threads, to a thread that writes them behind the parse.
+struct sample_output {
+  wave_sink& sink;
+  write_behind* behind;
+};
+
 extern "C" int write_samples(void* user, const unsigned char* bytes, size_t count) {
-  auto& sink = *static_cast<wave_sink*>(user);
-  if (!sink.write(bytes, count)) return 1;
-  sink.samples += count;
+  auto& out = *static_cast<sample_output*>(user);
+  if (!(out.behind ? out.behind->write(bytes, count) : out.sink.write(bytes, count))) return 1;
+  out.sink.samples += count;
   return 0;
 }
 
 class decoder_handle {
  public:
-  decoder_handle(wave_sink& sink, unsigned threads) {
+  decoder_handle(sample_output& out, unsigned threads) {
     int status = ZOVIK_OK;
-    decoder_ = zovik_decoder_create(write_samples, &sink, &status);
+    decoder_ = zovik_decoder_create(write_samples, &out, &status);
     if (decoder_ == nullptr) throw conversion_error(std::string("cannot decode: ") + zovik_strerror(status));
     status = zovik_decoder_set_threads(decoder_, threads);
     if (status != ZOVIK_OK) {
@@ -93,7 +102,14 @@ void decode(const std::string& input, const std::string& output, const settings&
   byte_tally tally(how.checksums.has_value());
   wave_sink sink{out.stream(), tally};
   if (!sink.write(header, sizeof header)) fail_with_errno("write failed", sink.error, output);
-  decoder_handle decoder(sink, how.threads_per_file());
+  // Only a file on several threads has a writing thread: with several
+  // files at once, each on one thread, the files keep every processor busy.
+  std::unique_ptr<write_behind> behind;
+  if (how.threads_per_file() != 1)
+    behind = std::make_unique<write_behind>(
+        [&sink](const std::uint8_t* bytes, std::size_t count) { return sink.write(bytes, count); });
+  sample_output samples_out{sink, behind.get()};
+  decoder_handle decoder(samples_out, how.threads_per_file());
   const int line = report.start_line(display_name(input), info.samples, info.sample_rate);
   const auto check = [&](int status) {
     if (status == ZOVIK_OK) return;
@@ -107,6 +123,7 @@ void decode(const std::string& input, const std::string& output, const settings&
       report.update_line(line, sink.samples);
     }
     check(zovik_decoder_finish(decoder.get()));
+    if (behind && !behind->finish()) fail_with_errno("write failed", sink.error, output);
     result.warning = ending_problem(decoder.get(), info, how.strict);
     out.commit();
   } catch (...) {

@@ -12,7 +12,7 @@ namespace {
 constexpr double word_full_scale = 32767.0;
 constexpr double byte_half_range = 128.0;
 constexpr double quiet_dbfs = -24.0;
-constexpr int byte_midpoint = 128;
+constexpr std::uint8_t byte_midpoint = 128;
 
 double decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
@@ -27,8 +27,15 @@ std::string one_decimal(double value) {
 double normalizing_factor(double level_peak) { return level_peak > 0 ? word_full_scale / level_peak : 1.0; }
 
 void level_meter::take_samples(const std::vector<std::uint8_t>& samples) {
-  for (const std::uint8_t sample : samples)
-    sample_peak_ = std::max(sample_peak_, static_cast<unsigned>(std::abs(sample - byte_midpoint)));
+  // The lowest and the highest sample give the peak on either side; kept in
+  // bytes, the two running extremes vectorise, where |s - 128| per sample
+  // held the encoder's input thread for a quarter of its time.
+  std::uint8_t lowest = byte_midpoint, highest = byte_midpoint;
+  for (const std::uint8_t sample : samples) {
+    lowest = std::min(lowest, sample);
+    highest = std::max(highest, sample);
+  }
+  sample_peak_ = std::max({sample_peak_, unsigned{byte_midpoint} - lowest, highest - unsigned{byte_midpoint}});
 }
 
 void level_meter::take_levels(const float* levels, std::size_t count) {

@@ -22,8 +22,9 @@ bool block_decoder::decode(bit_reader& in, byte_sink& out, progress_listener& pr
   return !in.past_end();
 }
 
-std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients,
-                                      std::size_t& kept) {
+template <typename Take, typename Ahead>
+std::size_t block_decoder::read_rows_into(bit_reader& in, progress_listener& progress, std::size_t& kept,
+                                          Take take, Ahead ahead) {
   // Rows are read one block ahead: the row whose reading ran past the end of
   // the stream (or up to a failed read) is the one that is dropped.
   if (!started_) {
@@ -38,8 +39,8 @@ std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progres
       failed_ = true;
       return 0;
     }
-    loops_->accumulate_row(running_.data(), row_.data(), coefficients + blocks * n_, n_);
-    read_row(in);
+    take(blocks);
+    decode_block(in, ahead(blocks), n_);
     const std::uint32_t room = sample_count_ - written_;
     const std::uint16_t length = room < n_ ? static_cast<std::uint16_t>(room) : n_;
     written_ += length;
@@ -48,6 +49,33 @@ std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progres
   }
   blocks_decoded_ += blocks;
   return blocks;
+}
+
+std::size_t block_decoder::read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients,
+                                      std::size_t& kept) {
+  return read_rows_into(
+      in, progress, kept,
+      [&](std::size_t block) {
+        loops_->accumulate_row(running_.data(), row_.data(), coefficients + block * n_, n_);
+      },
+      [&](std::size_t) { return row_.data(); });
+}
+
+std::size_t block_decoder::read_rows(bit_reader& in, progress_listener& progress, std::int16_t* rows,
+                                     std::size_t& kept) {
+  // Each row is read straight to its place; only the first, read ahead by
+  // the call before, comes from row_.
+  return read_rows_into(
+      in, progress, kept,
+      [&](std::size_t block) {
+        if (block == 0) std::copy_n(row_.data(), n_, rows);
+      },
+      [&](std::size_t block) { return block + 1 < batch_blocks ? rows + (block + 1) * n_ : row_.data(); });
+}
+
+void block_decoder::carry(const fixed* totals, fixed* before) {
+  std::copy_n(running_.data(), n_, before);
+  for (std::size_t i = 0; i < n_; ++i) running_[i] += totals[i];
 }
 
 void block_decoder::render_batch(const fixed* coefficients, std::size_t blocks, std::size_t kept, fixed* signal,

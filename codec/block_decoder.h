@@ -55,6 +55,17 @@ class block_decoder {
   // once the stream has ended or the transform's table was missing
   // (failed() then tells).
   std::size_t read_batch(bit_reader& in, progress_listener& progress, fixed* coefficients, std::size_t& kept);
+  // The serial half reduced to the parse, for a caller that adds the rows
+  // up on other threads: as read_batch, but the rows themselves go to
+  // `rows` (n values each) and the running coefficients stay as they are
+  // until carry() brings them past these rows.
+  std::size_t read_rows(bit_reader& in, progress_listener& progress, std::int16_t* rows, std::size_t& kept);
+  // Gives the running coefficients in `before` (n values) and adds to them
+  // `totals`, the sum of the steps of the rows read since they were last
+  // brought up to date, in the order those rows were read.
+  void carry(const fixed* totals, fixed* before);
+  const loop_kernels& loops() const { return *loops_; }
+
   // The independent half: the inverse transform of the blocks' coefficients
   // into `signal`, and the first `kept` of their samples into `samples`.
   // Changes nothing in the decoder.
@@ -73,6 +84,12 @@ class block_decoder {
 
  private:
   void read_row(bit_reader& in);
+  // Reads up to a batch of rows, giving each block's index to `take` once
+  // its row is read; `ahead(b)` is where the row after block b is read to,
+  // row_ for the last block of a batch.
+  template <typename Take, typename Ahead>
+  std::size_t read_rows_into(bit_reader& in, progress_listener& progress, std::size_t& kept, Take take,
+                             Ahead ahead);
 
   std::uint16_t n_;
   std::uint32_t sample_count_;

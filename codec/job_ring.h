@@ -47,6 +47,8 @@ class job_ring {
   }
 
   bool threaded() const { return crew_ != nullptr; }
+  // The crew's threads, the caller's included; 1 with none.
+  unsigned threads() const { return crew_ ? crew_->threads() : 1; }
 
   // The job being filled, or null.
   Job* filling() const { return filling_; }

@@ -42,28 +42,39 @@ void pipelined_encoder::set_threads(unsigned threads, bit_writer& out, progress_
 void pipelined_encoder::make_crew(unsigned threads) {
   const std::size_t blocks = job_samples_ / coder_.window_size();
   const std::size_t capacity = blocks * std::size_t{max_block_bits(coder_.window_size())} / 8 + 8;
-  // Left uninitialised: each buffer is written before it is read.
+  // The jobs are left uninitialised: each buffer is written before it is
+  // read. The workspaces are cleared, so that the memory a run holds does
+  // not depend on how many of the threads had a job to run; they are made
+  // first, so that running out of memory leaves the crew as it was.
+  std::vector<std::unique_ptr<workspace>> spaces(threads > 1 ? work_crew::threads_for(threads) : 0);
+  for (auto& space : spaces) space.reset(new workspace());
   ring_.rebuild(threads, [&] { return std::unique_ptr<batch>(new batch(*this, capacity)); });
+  workspaces_ = std::move(spaces);
 }
 
-void pipelined_encoder::batch::run() noexcept {
-  blocks = owner.coder_.transform_samples(samples.data(), count, signal.data(), coefficients.data());
-  owner.quantise_in_turn(*this);
+void pipelined_encoder::batch::run(unsigned worker) noexcept {
+  workspace& space = *owner.workspaces_[worker];
+  // A batch at a time, so that the mapped signal is still in the nearest
+  // cache when the transform reads it: a job's whole signal is not.
+  const std::size_t n = owner.coder_.window_size();
+  const std::size_t slice = owner.coder_.batch_samples();
+  blocks = 0;
+  for (std::size_t at = 0; at < count; at += slice)
+    blocks += owner.coder_.transform_samples(samples.data() + at, std::min(slice, count - at), space.signal.data(),
+                                             space.coefficients.data() + blocks * n);
+  owner.quantise_in_turn(*this, space);
   bits.clear();
   bit_writer writer(bits);
-  owner.coder_.code_rows(values.data(), blocks, writer);
+  owner.coder_.code_rows(space.values.data(), blocks, writer);
   bit_count = writer.bit_count();
   writer.flush();
 }
 
-void pipelined_encoder::quantise_in_turn(batch& b) {
-  std::unique_lock<std::mutex> lock(turn_mutex_);
-  turn_passed_.wait(lock, [&] { return next_turn_ == b.turn; });
-  b.coded_before = coder_.samples_coded();
-  coder_.quantise_blocks(b.coefficients.data(), b.blocks, b.values.data());
-  ++next_turn_;
-  lock.unlock();
-  turn_passed_.notify_all();
+void pipelined_encoder::quantise_in_turn(batch& b, workspace& space) {
+  quantiser_turn_.in_turn(b.ticket, [&] {
+    b.coded_before = coder_.samples_coded();
+    coder_.quantise_blocks(space.coefficients.data(), b.blocks, space.values.data());
+  });
 }
 
 void pipelined_encoder::encode(const std::uint8_t* samples, std::size_t count, bit_writer& out,
@@ -86,7 +97,7 @@ void pipelined_encoder::encode(const std::uint8_t* samples, std::size_t count, b
 
 void pipelined_encoder::hand_on() {
   batch& job = *ring_.filling();
-  if (job.count > 0) job.turn = turns_given_++;
+  if (job.count > 0) job.ticket = quantiser_turn_.draw();
   ring_.hand_on(job.count > 0);
 }
 

@@ -14,16 +14,15 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "codec/block_encoder.h"
 #include "codec/codec_status.h"
 #include "codec/job_ring.h"
+#include "codec/turnstile.h"
 #include "codec/work_crew.h"
 #include "coding/bit_writer.h"
 
@@ -72,29 +71,37 @@ class pipelined_encoder {
     std::size_t used_ = 0;
   };
 
-  // One batch on its way: its samples and what the helper makes of them.
+  // What a job makes and uses up on the thread that runs it: kept per
+  // thread, not per job, so that it is still in that thread's cache from
+  // its last job rather than in the one of whichever thread ran this job's
+  // buffers last.
+  struct workspace {
+    std::array<fixed, block_encoder::batch_values> signal;  // one batch's at a time
+    std::array<fixed, job_values> coefficients;
+    std::array<std::int16_t, job_values> values;
+  };
+
+  // One batch on its way: its samples and the bits the helper makes of them.
   struct batch final : crew_job {
     batch(pipelined_encoder& owner, std::size_t capacity) : owner(owner), bits(capacity) {}
-    void run() noexcept override;
+    void run(unsigned worker) noexcept override;
 
     pipelined_encoder& owner;
-    std::uint64_t turn = 0;  // its place among the batches of the stream
+    std::uint64_t ticket = 0;  // its turn at the reconstruction
     std::size_t count = 0;
     std::size_t blocks = 0;
     std::uint32_t coded_before = 0;
     std::uint64_t bit_count = 0;
     batch_bytes bits;
     std::array<std::uint8_t, job_values> samples;
-    std::array<fixed, job_values> signal;
-    std::array<fixed, job_values> coefficients;
-    std::array<std::int16_t, job_values> values;
   };
 
   // Replaces the helpers and the batches; nothing may be on its way.
   void make_crew(unsigned threads);
-  // Quantises the batch's blocks once every earlier batch has.
-  void quantise_in_turn(batch& b);
-  // Posts the batch being gathered, with its turn.
+  // Quantises the batch's blocks, transformed into `space`, once every
+  // earlier batch has.
+  void quantise_in_turn(batch& b, workspace& space);
+  // Posts the batch being gathered, with its ticket.
   void hand_on();
   // What takes a finished batch back: its bits go to `out`, its blocks'
   // counts to `progress`.
@@ -107,10 +114,8 @@ class pipelined_encoder {
 
   block_encoder coder_;
   std::size_t job_samples_;
-  std::mutex turn_mutex_;
-  std::condition_variable turn_passed_;
-  std::uint64_t next_turn_ = 0;   // the batch whose turn it is to quantise
-  std::uint64_t turns_given_ = 0;  // batches posted so far
+  turnstile quantiser_turn_;
+  std::vector<std::unique_ptr<workspace>> workspaces_;  // one per thread of the crew
   job_ring<batch> ring_;  // last, so that its helpers stop before the rest goes
 };
 

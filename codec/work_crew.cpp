@@ -11,13 +11,16 @@ unsigned work_crew::automatic() {
   return std::clamp(count, 1u, most_useful_threads);
 }
 
-work_crew::work_crew(unsigned threads) : most_helpers_(std::clamp(threads, 1u, most_threads) - 1) {
+unsigned work_crew::threads_for(unsigned threads) { return std::clamp(threads, 1u, most_threads); }
+
+work_crew::work_crew(unsigned threads) : most_helpers_(threads_for(threads) - 1) {
   helpers_.reserve(most_helpers_);
 }
 
 bool work_crew::start_helper() {
   try {
-    helpers_.emplace_back([this] { serve(); });
+    const auto worker = static_cast<unsigned>(helpers_.size()) + 1;
+    helpers_.emplace_back([this, worker] { serve(worker); });
     return true;
   } catch (const std::system_error&) {
     // No more threads to be had: those started, and the caller, do the work.
@@ -38,7 +41,7 @@ work_crew::~work_crew() {
 }
 
 void work_crew::post(crew_job& job) {
-  bool none_idle;
+  bool none_idle, none_working;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     job.stage_ = crew_job::stage::posted;
@@ -46,9 +49,10 @@ void work_crew::post(crew_job& job) {
     (last_ ? last_->next_ : first_) = &job;
     last_ = &job;
     none_idle = idle_ == 0;
+    none_working = working_ == 0;
   }
   if (none_idle && helpers_.size() < most_helpers_ && start_helper()) return;
-  if (!helpers_.empty()) posted_.notify_one();
+  if (none_working && !helpers_.empty()) posted_.notify_one();
 }
 
 void work_crew::wait(crew_job& job) {
@@ -63,7 +67,7 @@ void work_crew::wait(crew_job& job) {
     }
     crew_job& taken = job.stage_ == crew_job::stage::posted ? job : *first_;
     unlink(taken);
-    run_unlocked(taken, lock);
+    run_unlocked(taken, 0, lock);
   }
   job.stage_ = crew_job::stage::idle;
 }
@@ -79,16 +83,16 @@ void work_crew::unlink(crew_job& job) {
   if (last_ == &job) last_ = before;
 }
 
-void work_crew::run_unlocked(crew_job& job, std::unique_lock<std::mutex>& lock) {
+void work_crew::run_unlocked(crew_job& job, unsigned worker, std::unique_lock<std::mutex>& lock) {
   job.stage_ = crew_job::stage::running;
   lock.unlock();
-  job.run();
+  job.run(worker);
   lock.lock();
   job.stage_ = crew_job::stage::done;
   finished_.notify_all();
 }
 
-void work_crew::serve() {
+void work_crew::serve(unsigned worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;
@@ -97,7 +101,11 @@ void work_crew::serve() {
     if (first_ == nullptr) return;
     crew_job& job = *first_;
     unlink(job);
-    run_unlocked(job, lock);
+    // More than this one queued: another helper works on them meanwhile.
+    if (first_ != nullptr && idle_ > 0) posted_.notify_one();
+    ++working_;
+    run_unlocked(job, worker, lock);
+    --working_;
   }
 }
 

@@ -7,8 +7,18 @@
 // thread, or none that could be started) runs every job on the caller's
 // thread, in order, and nothing else changes.
 //
+// Each job learns which of the crew's threads runs it (0 the caller's, 1 on
+// the helpers), so that what a job makes and uses up on one thread can live
+// in that thread's own buffers, still in its cache from the job before.
+//
 // Helpers start as they are needed: when a job is posted and none is idle,
 // up to the number asked for, so a short stream starts few or none.
+//
+// Waking a sleeping thread costs the waker several microseconds, and the
+// caller is the serial part of the pipeline. So the caller wakes a helper
+// only when none is at work: one that is will take the job when it is done
+// with its own, and a helper that takes a job and sees more queued wakes
+// the next one itself.
 //
 // A job never throws, and never waits for a job posted after it: jobs are
 // taken oldest first, so whatever an older job waits for has already been
@@ -26,7 +36,8 @@ namespace zovik {
 class crew_job {
  public:
   virtual ~crew_job() = default;
-  virtual void run() noexcept = 0;
+  // `worker` is below the crew's threads().
+  virtual void run(unsigned worker) noexcept = 0;
 
  private:
   friend class work_crew;
@@ -51,6 +62,8 @@ class work_crew {
   // most_threads count as most_threads). Fewer helpers than asked run when
   // the system cannot start them all.
   explicit work_crew(unsigned threads);
+  // The most threads a crew asked for `threads` has.
+  static unsigned threads_for(unsigned threads);
   ~work_crew();
   work_crew(const work_crew&) = delete;
   work_crew& operator=(const work_crew&) = delete;
@@ -64,11 +77,11 @@ class work_crew {
   void wait(crew_job& job);
 
  private:
-  void serve();
+  void serve(unsigned worker);
   // Takes a queued job out of the queue (under the lock).
   void unlink(crew_job& job);
   // Runs a job taken out of the queue, the lock released meanwhile.
-  void run_unlocked(crew_job& job, std::unique_lock<std::mutex>& lock);
+  void run_unlocked(crew_job& job, unsigned worker, std::unique_lock<std::mutex>& lock);
   // Starts one more helper; false when the system has none to give.
   bool start_helper();
 
@@ -78,7 +91,8 @@ class work_crew {
   crew_job* first_ = nullptr;
   crew_job* last_ = nullptr;
   bool stopping_ = false;
-  unsigned idle_ = 0;  // helpers waiting for a job
+  unsigned idle_ = 0;     // helpers waiting for a job
+  unsigned working_ = 0;  // helpers running one
   unsigned most_helpers_;
   std::vector<std::thread> helpers_;  // started and joined by the caller's thread alone
 };

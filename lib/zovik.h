@@ -380,17 +380,18 @@ ZOVIK_API int zovik_decode(const unsigned char *zk7, size_t size, unsigned char 
 /* ---- Threads (since 4.3.0) ----------------------------------------------- */
 
 /* One stream coded on several threads: the transforms of different blocks
- * (and, when encoding, the writing of their tokens) run on helper threads,
- * while the parts that follow the stream in order (reading the tokens and
- * adding up the coefficients, the quantiser's running sums) stay on the
- * caller's. The bytes written are the same whatever the count, and the write
+ * (and, when encoding, the writing of their tokens; when decoding, the
+ * adding up of the coefficients) run on helper threads, while the parts
+ * that follow the stream in order stay on the caller's (reading the tokens)
+ * or take their turn (the quantiser's running sums). The bytes written are the same whatever the count, and the write
  * callback is still called only from the caller's thread, within its calls.
  * `threads` counts the caller's own: 1, the default, starts none; 0 means
  * one per processor up to 4 (beyond a few, the parts that stay in order set
  * the pace); more than ZOVIK_MAX_THREADS count as that many. Each thread
- * holds two jobs of 32,768 samples (about 1 MB when encoding, 600 KB when
- * decoding), whatever the length of the stream. Fewer helpers run when
- * the system cannot start them all, and none in a build without threads.
+ * holds two jobs and its own work space (about 500 KB in all when
+ * encoding, 330 KB when decoding), whatever the length of the stream.
+ * Fewer helpers run when the system cannot start them all, and none in a
+ * build without threads.
  * With helpers, the output of a feed may come out during a later call;
  * finish writes it all. May be called at any time before the handle is
  * finished; it first writes what is on its way, so _WRITE is possible.
