@@ -13,10 +13,14 @@ namespace {
 // of what is held: 16,384 samples, or the whole input if shorter; of a
 // longer input that ended within the look-ahead, an eighth (at least
 // 4,096), so that judging every size costs about as much as coding the
-// input once more. Shorter stretches, or several spread over what is held,
-// judged long inputs worse: each shows less of how a size fares over time;
-// on inputs of 1 to 6 s an eighth chose as well as 16,384, at equal size.
+// input once more; of an input that fills the look-ahead, 32,768, whose
+// cost is spread over the rest of a long input. Shorter stretches, or
+// several spread over what is held, judged long inputs worse: each shows
+// less of how a size fares over time (16,384 samples of a long input
+// chose sizes that gave up to 0.7 dB less SNR at equal size on music); on
+// inputs of 1 to 6 s an eighth chose as well as 16,384, at equal size.
 constexpr std::size_t judged = 16384;
+constexpr std::size_t judged_of_a_long_input = 32768;
 constexpr std::size_t least_judged = 4096;
 
 struct excerpt {
@@ -28,6 +32,7 @@ struct excerpt {
 excerpt excerpt_of(std::size_t held) {
   std::size_t length = std::min(held, judged);
   if (held > judged && held < window_choice::look_ahead) length = std::clamp(held / 8, least_judged, judged);
+  if (held >= window_choice::look_ahead) length = judged_of_a_long_input;
   // Coded before the stretch, not counted, so that no size is judged on how
   // it starts from nothing: 2,048 samples, a quarter of that before a
   // shortened stretch (which chose as well as with 2,048).

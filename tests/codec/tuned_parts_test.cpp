@@ -175,15 +175,15 @@ TEST(WindowChoice, TriesEverySizeAndChoosesTheCheapest) {
 // How much is judged, seen through a fixed rate of one bit per sample,
 // whose target is the judged length: an input no longer than 16,384
 // samples whole; a longer one that ended within the look-ahead an eighth
-// of it, but at least 4,096; the look-ahead itself 16,384.
-TEST(WindowChoice, JudgesAnEighthOfAShortInputButNoLessThanAQuarterOfTheStretch) {
+// of it, but at least 4,096; the look-ahead itself 32,768.
+TEST(WindowChoice, JudgesAnEighthOfAShortInputAndMoreOfALongOne) {
   struct judged_case {
     std::size_t held;
     double judged;
   };
   const judged_case cases[] = {{10000, 10000}, {16384, 16384}, {20000, 4096}, {80000, 10000},
                                {window_choice::look_ahead - 8, (window_choice::look_ahead - 8) / 8},
-                               {window_choice::look_ahead, 16384}};
+                               {window_choice::look_ahead, 32768}};
   const bytes voice = voiced(window_choice::look_ahead);
   window_choice fixed(128, nullptr);
   size_target one_bit(128, 1.0);
