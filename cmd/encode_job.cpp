@@ -206,7 +206,9 @@ class sample_path {
 // as it goes, rather than held in a temporary copy as large as itself.
 class bit_rate_plan {
  public:
-  bit_rate_plan(audio_input& source, double gain, std::uint32_t rate) : source_(source), gain_(gain), rate_(rate) {}
+  // Each reading is shown on the file's progress line `line`.
+  bit_rate_plan(audio_input& source, double gain, std::uint32_t rate, reporter& report, int line)
+      : source_(source), gain_(gain), rate_(rate), report_(report), line_(line) {}
 
   // The tuning with the lambda found, the input rewound for the coding that
   // goes out.
@@ -216,6 +218,7 @@ class bit_rate_plan {
     if (fault_) std::rethrow_exception(fault_);
     if (status != ZOVIK_OK) throw conversion_error(std::string("cannot encode: ") + zovik_strerror(status));
     source_.rewind();
+    report_.set_stage(line_, "");
     return found;
   }
 
@@ -227,14 +230,19 @@ class bit_rate_plan {
     int status = ZOVIK_OK;
     try {
       plan.source_.rewind();
+      plan.report_.set_stage(plan.line_, "finding the rate, pass " + std::to_string(++plan.passes_));
       const audio_format& format = plan.source_.format();
       sample_path path(format, plan.gain_, plan.rate_, nullptr, [&](const std::vector<std::uint8_t>& samples) {
         if (status == ZOVIK_OK) status = zovik_encoder_feed(encoder, samples.data(), samples.size());
       });
       std::vector<unsigned char> piece = frame_buffer(format);
       const std::size_t frames = frames_per_piece(format);
-      for (std::size_t got; status == ZOVIK_OK && (got = plan.source_.read(piece.data(), frames)) > 0;)
+      std::uint64_t frames_read = 0;
+      for (std::size_t got; status == ZOVIK_OK && (got = plan.source_.read(piece.data(), frames)) > 0;) {
         path.take(piece, got);
+        frames_read += got;
+        plan.report_.update_line(plan.line_, frames_read);
+      }
       path.drain();
     } catch (...) {
       plan.fault_ = std::current_exception();
@@ -246,6 +254,9 @@ class bit_rate_plan {
   audio_input& source_;
   const double gain_;
   const std::uint32_t rate_;
+  reporter& report_;
+  const int line_;
+  int passes_ = 0;
   std::exception_ptr fault_;
 };
 
@@ -281,16 +292,17 @@ void encode(const std::string& input, const std::string& output, const settings&
   byte_tally tally(how.checksums.has_value());
   encoded_output out(output, how.overwrite, tally);
   zovik_tuning tuning = tuning_of(how);
-  if (how.bitrate && source->can_rewind()) tuning = bit_rate_plan(*source, gain, rate).planned(tuning);
-  encoder_handle encoder(rate, how, tuning, expected_samples(format, rate != format.sample_rate), out);
   level_meter meter;
-  sample_path path(format, gain, rate, how.normalize ? nullptr : &meter,
-                   [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });
-  const std::size_t frames = frames_per_piece(format);
-  std::vector<unsigned char> piece = frame_buffer(format);
   const int line = report.start_line(display_name(input), format.frames, format.sample_rate);
   std::uint64_t frames_read = 0;
   try {
+    if (how.bitrate && source->can_rewind())
+      tuning = bit_rate_plan(*source, gain, rate, report, line).planned(tuning);
+    encoder_handle encoder(rate, how, tuning, expected_samples(format, rate != format.sample_rate), out);
+    sample_path path(format, gain, rate, how.normalize ? nullptr : &meter,
+                     [&](const std::vector<std::uint8_t>& samples) { encoder.feed(samples); });
+    const std::size_t frames = frames_per_piece(format);
+    std::vector<unsigned char> piece = frame_buffer(format);
     for (std::size_t got; (got = source->read(piece.data(), frames)) > 0;) {
       path.take(piece, got);
       frames_read += got;

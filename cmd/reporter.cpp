@@ -46,7 +46,7 @@ int reporter::start_line(const std::string& file, std::optional<std::uint64_t> t
   const int id = next_id_++;
   if (!show_progress_) return id;
   const auto now = std::chrono::steady_clock::now();
-  board_.push_back({id, file, total, rate, now, now, 0});
+  board_.push_back({id, file, total, rate, now, now, 0, {}, now});
   redraw({});
   return id;
 }
@@ -60,6 +60,17 @@ void reporter::update_line(int id, std::uint64_t done) {
   const auto now = std::chrono::steady_clock::now();
   if (now - line->shown < update_interval) return;
   line->shown = now;
+  redraw({});
+}
+
+void reporter::set_stage(int id, const std::string& stage) {
+  if (!show_progress_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  line_state* line = find(id);
+  if (line == nullptr) return;
+  line->stage = stage;
+  line->done = 0;
+  line->stage_started = line->shown = std::chrono::steady_clock::now();
   redraw({});
 }
 
@@ -87,6 +98,7 @@ std::string reporter::text_of(const line_state& line, bool finished) const {
 
 std::string reporter::state_of(const line_state& line, bool finished) const {
   std::string text = ": ";
+  if (!finished && !line.stage.empty()) text += line.stage + ": ";
   if (finished)
     text += "done";
   else if (line.total && *line.total > 0)
@@ -94,8 +106,10 @@ std::string reporter::state_of(const line_state& line, bool finished) const {
                                          static_cast<double>(*line.total));
   else
     text += format_number("%.1f s", line.rate > 0 ? static_cast<double>(line.done) / line.rate : 0.0);
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - line.started).count();
+  // A finished file's speed over all its readings, a file's in progress
+  // over the one it is going through.
+  const auto since = finished ? line.started : line.stage_started;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
   if (line.rate > 0 && elapsed > 0 && line.done > 0) {
     const double seconds_of_sound = static_cast<double>(line.done) / line.rate;
     if (finished) text += format_number(", %.1f s of sound", seconds_of_sound);

@@ -33,6 +33,10 @@ class reporter {
   int start_line(const std::string& file, std::optional<std::uint64_t> total, std::uint32_t rate);
   // Shows `done` samples, at most a few times a second.
   void update_line(int line, std::uint64_t done);
+  // Names what the line's file is going through, before its progress ("":
+  // the conversion itself), which then counts afresh: a file read more
+  // than once shows each reading.
+  void set_stage(int line, const std::string& stage);
   // Prints the line's last state for good and takes it off the board.
   void finish_line(int line, std::uint64_t done, bool succeeded);
 
@@ -45,6 +49,8 @@ class reporter {
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point shown;
     std::uint64_t done = 0;
+    std::string stage;
+    std::chrono::steady_clock::time_point stage_started;
   };
 
   std::string text_of(const line_state& line, bool finished) const;

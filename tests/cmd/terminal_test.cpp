@@ -103,6 +103,23 @@ TEST_F(command_test, ProgressLinesOnANarrowTerminalLeaveNoStaleLines) {
     EXPECT_NE(joined.find(long_name + std::to_string(i) + ".wav: done"), std::string::npos) << all_rows(screen);
 }
 
+// A bit rate met in two passes reads the file several times before it
+// codes it: each reading is named on the line, so that the line moves all
+// along, and the finished line is the usual one.
+TEST_F(command_test, ProgressLinesNameTheReadingsThatFindTheRate) {
+  put("talk.wav", pcm_wave(test_signal(160000), 8000, 1, 16));
+  int status = -1;
+  const std::string output =
+      on_terminal(program_path("zovik"), {"encode", "--bitrate", "20", "talk.wav"}, dir().path(), &status, 100);
+  ASSERT_EQ(status, 0) << output;
+  screen_model screen(100);
+  screen.feed(output);
+  EXPECT_NE(output.find("talk.wav: finding the rate, pass 1: "), std::string::npos) << output;
+  EXPECT_NE(output.find("talk.wav: finding the rate, pass 2: "), std::string::npos) << output;
+  EXPECT_TRUE(any_row_holds(screen, "talk.wav: done")) << all_rows(screen);
+  EXPECT_FALSE(any_row_holds(screen, "finding")) << all_rows(screen);
+}
+
 // A window made narrower while a file is read from a FIFO: the lines drawn
 // after it fit the new width.
 TEST_F(command_test, ProgressLinesFollowTheWindowWhenItChangesSize) {
