@@ -18,6 +18,23 @@ std::string codeword(const code_entry& entry) {
   return bits;
 }
 
+// The first `width` bits of a look-up window, as text.
+std::string window_bits(unsigned window, int width) {
+  std::string bits;
+  for (int k = width - 1; k >= 0; --k) bits += (window >> k) & 1 ? '1' : '0';
+  return bits;
+}
+
+// The literal (not the escape) whose listed codeword lies whole in `bits`
+// from `used` on, or -1.
+int literal_at(const std::string& bits, std::size_t used, const code_entry* codes) {
+  for (int symbol = 0; symbol < escape_symbol; ++symbol) {
+    const std::string code = codeword(codes[symbol]);
+    if (used + code.size() <= bits.size() && bits.compare(used, code.size(), code) == 0) return symbol;
+  }
+  return -1;
+}
+
 std::vector<std::string> codewords(const code_entry* codebook, int size) {
   std::vector<std::string> all;
   for (int s = 0; s < size; ++s) all.push_back(codeword(codebook[s]));
@@ -143,16 +160,11 @@ TEST(DecodeTables, GroupsHoldTheWholeLiteralsAtTheStartOfEachWindow) {
   for (const auto& book : books) {
     SCOPED_TRACE(book.name);
     for (unsigned window = 0; window < (1u << primary_bits); ++window) {
-      std::string bits;
-      for (int k = primary_bits - 1; k >= 0; --k) bits += (window >> k) & 1 ? '1' : '0';
+      const std::string bits = window_bits(window, primary_bits);
       std::vector<int> values, ends;
       std::size_t used = 0;
       while (values.size() < std::size_t(group_symbols)) {
-        int found = -1;
-        for (int symbol = 0; symbol < escape_symbol && found < 0; ++symbol) {
-          const std::string code = codeword(book.codes[symbol]);
-          if (bits.compare(used, code.size(), code) == 0 && used + code.size() <= bits.size()) found = symbol;
-        }
+        const int found = literal_at(bits, used, book.codes);
         if (found < 0) break;
         used += codeword(book.codes[found]).size();
         values.push_back(found);
@@ -185,17 +197,12 @@ TEST(DecodeTables, SpansHoldTheWholeLiteralsAtTheStartOfEachWindow) {
   for (const auto& book : books) {
     SCOPED_TRACE(book.name);
     for (unsigned window = 0; window < (1u << span_bits); ++window) {
-      std::string bits;
-      for (int k = span_bits - 1; k >= 0; --k) bits += (window >> k) & 1 ? '1' : '0';
+      const std::string bits = window_bits(window, span_bits);
       std::vector<int> values;
       std::size_t used = 0;
       int others = 0;
       for (;;) {
-        int found = -1;
-        for (int symbol = 0; symbol < escape_symbol && found < 0; ++symbol) {
-          const std::string code = codeword(book.codes[symbol]);
-          if (used + code.size() <= bits.size() && bits.compare(used, code.size(), code) == 0) found = symbol;
-        }
+        const int found = literal_at(bits, used, book.codes);
         if (found < 0 || (found != 128 && others == span_stores)) break;
         others += found != 128;
         used += codeword(book.codes[found]).size();
