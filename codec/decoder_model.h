@@ -42,6 +42,8 @@ class decoder_model {
   const float* column(int k) const { return columns_.get() + static_cast<std::size_t>(k) * n_; }
 
  private:
+  void fill_row(int i, const double* cosines, std::size_t period);
+
   std::uint16_t n_;
   simd_path path_;
   block_dct transform_;

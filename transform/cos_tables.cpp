@@ -33,14 +33,18 @@ direct_cos_table::~direct_cos_table() {
 // the residue (2j + 1) k modulo 4N, a whole turn, and each double angle lies
 // within a few roundings of its exact value: relative error under 2^-51,
 // under 2^-41 for angles up to 256 pi. A residue whose cosine every angle
-// that close truncates alike settles all its entries at once; the others
-// (exact halves, zeros and ones) are evaluated entry by entry.
+// that close truncates alike settles all its entries at once. So do the
+// residues 0 and 2N: an angle within 2^-40 of a multiple of pi has a
+// cosine within 2^-80 of 1 or -1, which rounds to it exactly. The others
+// (exact halves) are evaluated entry by entry.
 void direct_cos_table::fill() {
   constexpr double angle_error = 0x1p-40;
   const int period = 4 * n_;
   std::array<std::optional<fixed>, 4 * largest_size> by_residue;
   for (int m = 0; m < period; ++m)
     by_residue[std::size_t(m)] = settled_truncated_cos((m * pi) / (n_ * 2.0), angle_error);
+  by_residue[0] = fixed::from_raw(1024);
+  by_residue[std::size_t(2 * n_)] = fixed::from_raw(-1024);
   for (int j = 0; j < n_; ++j) {
     int residue = 0;
     for (int k = 0; k < n_; ++k) {

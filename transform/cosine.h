@@ -22,6 +22,12 @@ double correctly_rounded_cos(double x);
 // angles need no accurate evaluation to be truncated.
 fixed truncated_cos(double x);
 
+// A double within 2^-40 of cos x that rounds to the same float as
+// correctly_rounded_cos(x), for |x| <= largest_cos_angle. Quicker than
+// the accurate cosine: most angles need no accurate evaluation to be
+// rounded to a float.
+double cos_for_float(double x);
+
 // truncated_cos(y), the same for every y within `angle_error` of x, when a
 // quick estimate of cos x settles it; nothing when it does not. A table
 // whose angles are known only to within a bound of their exact values uses

@@ -131,9 +131,24 @@ constexpr double quick_cos(double x) {
   return angle.quadrant == 1 || angle.quadrant == 2 ? -value : value;
 }
 
+// The quick estimate of cos x when it rounds to the same float as
+// correctly_rounded_cos(x): when the doubles just below and above every
+// value the true cosine can take round to the same float. Rounding is
+// monotonic, so the correctly rounded double between them, and the
+// estimate, round to that float too. Only angles whose cosine lies within
+// 2^-40 of halfway between two floats are not settled.
+constexpr std::optional<double> settled_cos_for_float(double x) {
+  if (!(x <= largest_angle && x >= -largest_angle)) return std::nullopt;
+  const double estimate = quick_cos(x);
+  if (static_cast<float>(estimate - quick_error) != static_cast<float>(estimate + quick_error)) return std::nullopt;
+  return estimate;
+}
+
 // Whether every value within `error` of `value` truncates toward zero to
-// the same whole number: truncation changes only at whole numbers.
+// the same whole number: truncation changes only at whole numbers other
+// than zero, so all of -1 to 1 (the zeros of a table) truncates alike.
 constexpr bool truncates_alike(double value, double error) {
+  if ((value < 0 ? -value : value) + error < 1) return true;
   const double below = value - static_cast<double>(static_cast<std::int64_t>(value));
   const double fraction = below < 0 ? -below : below;
   return fraction > error && 1 - fraction > error;
@@ -158,6 +173,12 @@ constexpr std::optional<fixed> settled_truncated_cos(double x, double angle_erro
 constexpr fixed truncated_cos(double x) {
   const std::optional<fixed> settled = settled_truncated_cos(x, 0);
   return settled ? *settled : fixed(correctly_rounded_cos(x));
+}
+
+// settled_cos_for_float(x), or the accurate cosine where it is not settled.
+constexpr double cos_for_float(double x) {
+  const std::optional<double> settled = settled_cos_for_float(x);
+  return settled ? *settled : correctly_rounded_cos(x);
 }
 
 }  // namespace zovik::cosine_evaluation

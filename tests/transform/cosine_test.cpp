@@ -110,13 +110,16 @@ TEST(CorrectlyRoundedCos, AnglesOutsideItsRangeGiveNaNAndTruncateToZero) {
 
 // The quick estimate that settles most table entries stays within the
 // 2^-50 its margin assumes, and whatever it settles is what the accurate
-// evaluation gives.
+// evaluation gives: a truncated entry, or the float of the decoder's model.
 TEST(TruncatedCos, TheQuickEstimateSettlesOnlyWhatTheAccurateCosineGives) {
   int accurate = 0;
   for (const double x : every_angle_used()) {
     const double r = correctly_rounded_cos(x);
     ASSERT_LE(std::fabs(cosine_evaluation::quick_cos(x) - r), 0x1p-50) << std::hexfloat << x;
     ASSERT_EQ(truncated_cos(x), fixed(r)) << std::hexfloat << x;
+    const double for_float = cos_for_float(x);
+    ASSERT_EQ(static_cast<float>(for_float), static_cast<float>(r)) << std::hexfloat << x;
+    ASSERT_LE(std::fabs(for_float - r), 0x1p-40) << std::hexfloat << x;
     const std::optional<fixed> settled = settled_truncated_cos(x, 0x1p-40);
     if (!settled) {
       ++accurate;
