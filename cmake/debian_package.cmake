@@ -36,6 +36,7 @@ string(CONCAT zovik_about
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME zovik)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION sound)
+include(${CMAKE_CURRENT_LIST_DIR}/debian_loaded_libraries.cmake)
 string(CONCAT CPACK_COMPONENT_PROGRAMS_DESCRIPTION
   "lossy compressor for 8-bit mono WAVE files\n" "${zovik_about}"
   "\nThis package holds the zovik command, which encodes and decodes many\n"

@@ -1,26 +1,27 @@
 #include "cmd/byte_tally.h"
 
-#include <nettle/sha2.h>
+#include "cmd/sha256_library.h"
 
 namespace zovik::command {
 
 byte_tally::byte_tally(bool with_digest) {
   if (!with_digest) return;
+  functions_ = &sha256();
   context_ = std::make_unique<sha256_ctx>();
-  sha256_init(context_.get());
+  functions_->init(context_.get());
 }
 
 byte_tally::~byte_tally() = default;
 
 void byte_tally::add(const void* bytes, std::size_t count) {
   bytes_ += count;
-  if (context_ && count > 0) sha256_update(context_.get(), count, static_cast<const std::uint8_t*>(bytes));
+  if (context_ && count > 0) functions_->update(context_.get(), count, static_cast<const std::uint8_t*>(bytes));
 }
 
 std::string byte_tally::digest_hex() {
   if (!context_) return {};
   std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(context_.get(), sizeof digest, digest);
+  functions_->digest(context_.get(), sizeof digest, digest);
   static constexpr char hex_digits[] = "0123456789abcdef";
   std::string text;
   for (const std::uint8_t byte : digest) {

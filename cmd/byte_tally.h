@@ -14,6 +14,8 @@ struct sha256_ctx;
 
 namespace zovik::command {
 
+struct sha256_functions;
+
 class byte_tally {
  public:
   explicit byte_tally(bool with_digest);
@@ -29,6 +31,7 @@ class byte_tally {
   std::string digest_hex();
 
  private:
+  const sha256_functions* functions_ = nullptr;
   std::unique_ptr<sha256_ctx> context_;
   std::uint64_t bytes_ = 0;
 };

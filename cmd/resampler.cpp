@@ -1,11 +1,10 @@
 #include "cmd/resampler.h"
 
-#include <soxr.h>
-
 #include <algorithm>
 #include <string>
 
 #include "cmd/conversion_error.h"
+#include "cmd/soxr_library.h"
 
 namespace zovik::command {
 
@@ -35,14 +34,17 @@ resampler::resampler(std::uint32_t from_rate, std::uint32_t to_rate)
     : input_piece_(input_piece_for(from_rate, to_rate)), piece_(largest_piece) {
   check_resampling_source(from_rate);
   soxr_error_t error = nullptr;
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-  state_ = soxr_create(from_rate, to_rate, 1, &error, &io, &quality, &runtime);
+  const soxr_functions& library = soxr();
+  const soxr_io_spec_t io = library.io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t quality = library.quality_spec(SOXR_HQ, 0);
+  const soxr_runtime_spec_t runtime = library.runtime_spec(1);
+  state_ = library.create(from_rate, to_rate, 1, &error, &io, &quality, &runtime);
   check(error);
 }
 
-resampler::~resampler() { soxr_delete(state_); }
+resampler::~resampler() {
+  if (state_ != nullptr) soxr().destroy(state_);
+}
 
 void resampler::process(const float* levels, std::size_t count, const piece_sink& take) {
   // Until all is taken, and then until libsoxr holds less than a piece of
@@ -50,7 +52,7 @@ void resampler::process(const float* levels, std::size_t count, const piece_sink
   for (;;) {
     std::size_t taken = 0;
     std::size_t made = 0;
-    check(soxr_process(state_, levels, std::min(count, input_piece_), &taken, piece_.data(), piece_.size(), &made));
+    check(soxr().process(state_, levels, std::min(count, input_piece_), &taken, piece_.data(), piece_.size(), &made));
     if (made > 0) take(piece_.data(), made);
     levels += taken;
     count -= taken;
@@ -62,7 +64,7 @@ void resampler::process(const float* levels, std::size_t count, const piece_sink
 void resampler::drain(const piece_sink& take) {
   for (;;) {
     std::size_t made = 0;
-    check(soxr_process(state_, nullptr, 0, nullptr, piece_.data(), piece_.size(), &made));
+    check(soxr().process(state_, nullptr, 0, nullptr, piece_.data(), piece_.size(), &made));
     if (made == 0) return;
     take(piece_.data(), made);
   }

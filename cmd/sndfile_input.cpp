@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "cmd/conversion_error.h"
+#include "cmd/sndfile_library.h"
 #include "cmd/spool_file.h"
 #include "lib/zovik.h"
 
@@ -41,7 +42,7 @@ class sndfile_input : public audio_input {
  public:
   sndfile_input(std::unique_ptr<input_stream> stream, const std::vector<std::uint8_t>& consumed,
                 const std::optional<raw_layout>& raw)
-      : stream_(std::move(stream)) {
+      : library_(sndfile()), stream_(std::move(stream)) {
     int fd = stream_->descriptor();
     if (stream_->is_regular()) {
       if (lseek(fd, 0, SEEK_SET) != 0) fail_with_errno("cannot read the input again", errno);
@@ -67,9 +68,9 @@ class sndfile_input : public audio_input {
     }
     {
       std::lock_guard<std::mutex> lock(opening);
-      file_ = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
+      file_ = library_.open_fd(own, SFM_READ, &info, SF_TRUE);
       if (file_ == nullptr) {
-        const std::string reason = sf_strerror(nullptr);
+        const std::string reason = library_.strerror(nullptr);
         close_spool();
         throw conversion_error("not a sound file that can be read (" + reason + ")");
       }
@@ -98,20 +99,20 @@ class sndfile_input : public audio_input {
     const auto wanted = static_cast<sf_count_t>(frames);
     sf_count_t got = 0;
     if (format_.sample_format == ZOVIK_SAMPLE_FLOAT) {
-      got = sf_readf_float(file_, static_cast<float*>(samples), wanted);
+      got = library_.readf_float(file_, static_cast<float*>(samples), wanted);
     } else if (format_.sample_format == ZOVIK_SAMPLE_S32) {
-      got = sf_readf_int(file_, static_cast<int*>(samples), wanted);
+      got = library_.readf_int(file_, static_cast<int*>(samples), wanted);
     } else {
       ints_.resize(frames * format_.channels);
-      got = sf_readf_int(file_, ints_.data(), wanted);
+      got = library_.readf_int(file_, ints_.data(), wanted);
       auto* bytes = static_cast<std::uint8_t*>(samples);
       constexpr int byte_shift = 24;
       constexpr int byte_midpoint = 128;
       for (std::size_t i = 0; i < static_cast<std::size_t>(got) * format_.channels; ++i)
         bytes[i] = static_cast<std::uint8_t>((ints_[i] >> byte_shift) + byte_midpoint);
     }
-    if (got < static_cast<sf_count_t>(frames) && sf_error(file_) != SF_ERR_NO_ERROR)
-      throw conversion_error(std::string("read failed: ") + sf_strerror(file_));
+    if (got < static_cast<sf_count_t>(frames) && library_.error(file_) != SF_ERR_NO_ERROR)
+      throw conversion_error(std::string("read failed: ") + library_.strerror(file_));
     check_declared_length(static_cast<std::size_t>(got), frames);
     return static_cast<std::size_t>(got);
   }
@@ -119,7 +120,7 @@ class sndfile_input : public audio_input {
   bool can_rewind() const override { return seekable_; }
 
   void rewind() override {
-    if (sf_seek(file_, 0, SEEK_SET) != 0) throw conversion_error("cannot read the input again");
+    if (library_.seek(file_, 0, SEEK_SET) != 0) throw conversion_error("cannot read the input again");
     frames_read_ = 0;
   }
 
@@ -139,11 +140,12 @@ class sndfile_input : public audio_input {
     spooled_ = nullptr;
   }
   void close() {
-    if (file_ != nullptr) sf_close(file_);
+    if (file_ != nullptr) library_.close(file_);
     file_ = nullptr;
     close_spool();
   }
 
+  const sndfile_functions& library_;
   std::unique_ptr<input_stream> stream_;
   std::FILE* spooled_ = nullptr;
   SNDFILE* file_ = nullptr;

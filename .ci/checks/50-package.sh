@@ -58,6 +58,13 @@ done
 cmp "$work/sample.zk7" "$work/command.zk7"
 test -s "$work/piped.wav"
 man -w zovik >/dev/null
+# The command opens these libraries only when a run needs them, so the
+# package must name what holds them (the command's suite below uses them).
+depends=$(dpkg-deb -f "$(ls "$build"/zovik_*.deb)" Depends)
+for soname in libsndfile.so.1 libsoxr.so.0 libnettle.so.8; do
+  holder=$(dpkg-query -S "*/$(gcc -print-multiarch)/$soname" | head -1 | cut -d: -f1)
+  [[ ", $depends," == *", $holder"[\ ,]* ]] || { echo "zovik does not depend on $holder ($soname): $depends"; exit 1; }
+done
 ls -l "${debs[@]}" "$work/sample.wav" "$work/sample.zk7" "$work/decoded.wav"
 
 bash .ci/checks/package/check_exports.sh "$work"
