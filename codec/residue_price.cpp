@@ -7,8 +7,8 @@
 namespace zovik {
 
 double look_ahead_weight(double lambda) {
-  if (!(lambda > 4)) return 1;
-  return std::clamp(1 + exact_log2(lambda / 4) / 2, 1.0, 2.0);
+  if (!(lambda > 0)) return least_look_ahead_weight;
+  return std::clamp(1 + exact_log2(lambda / 4) / 2, least_look_ahead_weight, 2.0);
 }
 
 bool is_pause(const std::uint8_t* samples, int n) {

@@ -13,10 +13,13 @@
 namespace zovik {
 
 // How many later blocks the price of the next block stands for at
-// `lambda`: 1 + log2(lambda / 4) / 2, held to 1..2 (1 up to lambda 4, where
-// the streams are near the historical size and residues are short-lived;
-// 2 from lambda 16 on). Computed without the platform's logarithm, so that
-// the choice is the same everywhere.
+// `lambda`: 1 + log2(lambda / 4) / 2, held to 0.6..2 (1 at lambda 4, where
+// the streams are near the historical size; 2 from lambda 16 on). Below
+// that, bits are cheap and a residue is mostly undone by the next block's
+// own change, so its price there counts for less than a block: 0.6 from
+// lambda 2.3 down. Computed without the platform's logarithm, so that the
+// choice is the same everywhere.
+constexpr double least_look_ahead_weight = 0.6;
 double look_ahead_weight(double lambda);
 
 // True when the n samples vary by less than half a step squared about

@@ -22,10 +22,26 @@ constexpr double assumed_samples = 16;
 constexpr double full_horizon = 12000;
 // Toward a known end the stretch shortens with what is left, down to this.
 constexpr double shortest_horizon = 2048;
-constexpr double size_gain = 3.0;
-constexpr double drift_gain = 0.03;  // per 256 samples
+constexpr double size_gain = 4.0;
+constexpr double drift_gain = 0.0075;  // per 256 samples
 // The excess is read no further than halving or doubling the rate.
 constexpr double widest_excess = 1.0;
+// Where the material changes (a fade, above all), the excess grows for
+// long before the sum catches up, and once the stream spends only what
+// every block must, what it overspent stays: lambda also moves at once
+// by the log2 of the stream's recent rate over the target's, read within
+// -1..1. Both rates, and the target's recent rate, are followed over
+// about `recent_samples`.
+constexpr double rate_gain = 4.0;
+constexpr double recent_samples = 12000;
+// The steerable bits are never taken as less than this share of the
+// target's: a target below the stream's floor cannot be reached anyway.
+constexpr double least_steerable_share = 0.125;
+
+// The weight of a new block of `block` samples in a mean over the recent
+// samples, after `seen` samples in all (the plain mean until there are
+// that many).
+double recent_weight(double block, double seen) { return std::max(block / recent_samples, block / seen); }
 
 }  // namespace
 
@@ -56,6 +72,7 @@ void size_target::finish() {
 // no more.
 void size_target::code_held(const std::uint8_t* upcoming, std::size_t available) {
   const std::size_t n = coder_.window_size();
+  const std::uint64_t before = writer_.bit_count();
   if (ahead_used_ == ahead_ && held_ == n) {
     const std::size_t more = std::min(available / n, ahead_blocks - 1);
     std::copy_n(block_.data(), n, batch_samples_.data());
@@ -74,6 +91,8 @@ void size_target::code_held(const std::uint8_t* upcoming, std::size_t available)
     coder_.encode(block_.data(), held_, writer_, quiet);
   }
   samples_ += held_;
+  const double block_rate = static_cast<double>(writer_.bit_count() - before) / static_cast<double>(held_);
+  recent_rate_ += recent_weight(static_cast<double>(held_), static_cast<double>(samples_)) * (block_rate - recent_rate_);
   held_ = 0;
 }
 
@@ -95,20 +114,35 @@ double size_target::horizon(std::uint64_t samples) const {
   return std::clamp(left, shortest_horizon, full_horizon);
 }
 
+double size_target::steerable_bits(std::uint64_t samples, double floor_rate) const {
+  if (samples == 0) return 0;
+  double rate = target_bits(samples) / static_cast<double>(samples);
+  if (!fixed_rate() && samples_ > 0) rate = std::min(rate, recent_rate_);
+  return std::max(rate - floor_rate, least_steerable_share * rate) * horizon(samples);
+}
+
 double lambda_steering::lambda() const { return steered() ? exact_exp2(log2_) : fixed_; }
 
 void lambda_steering::steer(std::uint64_t bits, double target_bits, std::uint64_t samples,
-                            std::size_t block_samples, double horizon) {
-  const double ahead = samples == 0 ? 0 : target_bits / static_cast<double>(samples) * horizon;
-  if (!(ahead > 0)) return;
+                            std::size_t block_samples, double steerable) {
+  if (samples == 0) return;
+  const double weight = recent_weight(static_cast<double>(block_samples), static_cast<double>(samples));
+  recent_bits_ += weight * (static_cast<double>(bits - last_bits_) - recent_bits_);
+  recent_target_bits_ += weight * (target_bits - last_target_bits_ - recent_target_bits_);
+  last_bits_ = bits;
+  last_target_bits_ = target_bits;
+  if (!(steerable > 0)) return;
   const double excess_bits = static_cast<double>(bits) - target_bits;
   const double excess =
-      std::clamp(exact_log2((ahead + excess_bits) / ahead), -widest_excess, widest_excess);
-  const double unheld = start_ + size_gain * excess + drift_;
+      std::clamp(exact_log2((steerable + excess_bits) / steerable), -widest_excess, widest_excess);
+  // A bit added to both keeps the ratio finite while both are near nothing.
+  const double rate_excess =
+      std::clamp(exact_log2((recent_bits_ + 1) / (std::max(recent_target_bits_, 0.0) + 1)), -1.0, 1.0);
+  const double unheld = start_ + size_gain * excess + rate_gain * rate_excess + drift_;
   // The sum holds still while lambda sits at a bound it is pushed against.
   const bool pushed_out = (unheld > largest_log2_lambda && excess > 0) || (unheld < smallest_log2_lambda && excess < 0);
   if (!pushed_out) drift_ += drift_gain * excess * static_cast<double>(block_samples) / 256;
-  log2_ = clamped(start_ + size_gain * excess + drift_);
+  log2_ = clamped(start_ + size_gain * excess + rate_gain * rate_excess + drift_);
 }
 
 double lambda_steering::believable_slope(double measured, double usual) {

@@ -51,6 +51,10 @@ class size_target {
   // The samples over which a stream that has coded `samples` is to make
   // good its excess: a fixed stretch, shorter toward a known end.
   double horizon(std::uint64_t samples) const;
+  // The bits that stream can steer over that stretch: the target's rate
+  // (its recent one when lower, as in a fade) above `floor_rate`, the
+  // rate the stream spends whatever its lambda, times the stretch.
+  double steerable_bits(std::uint64_t samples, double floor_rate) const;
 
  private:
   class discarding_sink final : public byte_sink {
@@ -72,6 +76,7 @@ class size_target {
   std::size_t held_ = 0;
   std::uint64_t samples_ = 0;
   std::uint64_t expected_ = 0;
+  double recent_rate_ = 0;  // bits per sample, over about the last stretch
   // The coefficients of blocks transformed before they filled: `ahead_`
   // blocks, of which `ahead_used_` are coded.
   std::array<std::uint8_t, ahead_blocks * max_window_size> batch_samples_{};
@@ -108,11 +113,12 @@ class lambda_steering {
   double lambda() const;
   double log2_lambda() const { return log2_; }
 
-  // After a block of `block_samples` samples: moves lambda by how far the
-  // stream's bits so far stand from the target for the same samples, over
-  // the bits the target gives the next `horizon` samples.
+  // After a block of `block_samples` samples (`samples` in all): moves
+  // lambda by how far the stream's bits so far stand from the target for
+  // the same samples, over the `steerable` bits of the stretch ahead, and
+  // by how far the stream's recent rate stands from the target's.
   void steer(std::uint64_t bits, double target_bits, std::uint64_t samples, std::size_t block_samples,
-             double horizon);
+             double steerable);
 
   // A log2 lambda kept inside the range the steering may reach.
   static double clamped(double log2_lambda);
@@ -122,6 +128,12 @@ class lambda_steering {
   double start_;
   double log2_;
   double drift_ = 0;  // the steering's sum over the blocks
+  // The stream's and the target's bits at the last steering, and their
+  // recent bits per block.
+  std::uint64_t last_bits_ = 0;
+  double last_target_bits_ = 0;
+  double recent_bits_ = 0;
+  double recent_target_bits_ = 0;
 };
 
 }  // namespace zovik

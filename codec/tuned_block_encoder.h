@@ -63,6 +63,9 @@ class tuned_block_encoder {
   // weighs what each coefficient will cost there too.
   outcome encode(const std::uint8_t* samples, const std::uint8_t* next, double lambda, bit_writer& out);
 
+  // The fewest bits any block takes: an end token at the first coefficient.
+  int least_block_bits() const { return costs_.end_bits(0); }
+
   // The 8-bit samples the decoder writes for the block coded last.
   const std::uint8_t* decoded() const { return decoded_.data(); }
 

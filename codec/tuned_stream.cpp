@@ -64,7 +64,11 @@ void tuned_stream::code_waiting(const std::uint8_t* next, std::size_t real, cons
       predictions_.write(coder_.decoded(), real);
     }
   }
-  if (lambda_.steered() && size) lambda_.steer(bits_, size->target_bits(samples_), samples_, coder_.window_size(), size->horizon(samples_));
+  if (lambda_.steered() && size) {
+    const double floor_rate = static_cast<double>(coder_.least_block_bits()) / coder_.window_size();
+    lambda_.steer(bits_, size->target_bits(samples_), samples_, coder_.window_size(),
+                  size->steerable_bits(samples_, floor_rate));
+  }
 }
 
 void tuned_stream::release_predictions() {

@@ -10,19 +10,20 @@
 namespace zovik {
 namespace {
 
-// 1 + log2(lambda / 4) / 2 held to 1..2: exact at the powers of two, where
-// the logarithm is exact, and close to it between them.
-TEST(LookAheadWeight, GrowsWithTheLogarithmOfLambdaFromOneToTwo) {
+// 1 + log2(lambda / 4) / 2 held to 0.6..2: exact at the powers of two,
+// where the logarithm is exact (0.5 at lambda 2 is held up to 0.6), and
+// close to it between them.
+TEST(LookAheadWeight, GrowsWithTheLogarithmOfLambdaFromSixTenthsToTwo) {
   const struct {
     double lambda;
     double weight;
-  } cases[] = {{0, 1}, {1, 1}, {4, 1}, {8, 1.5}, {16, 2}, {32, 2}, {1000, 2}};
+  } cases[] = {{0, 0.6}, {1, 0.6}, {2, 0.6}, {4, 1}, {8, 1.5}, {16, 2}, {32, 2}, {1000, 2}};
   for (const auto& c : cases) EXPECT_EQ(look_ahead_weight(c.lambda), c.weight) << c.lambda;
-  for (const double lambda : {5.0, 6.0, 7.3, 11.0, 13.5}) {
+  for (const double lambda : {2.5, 3.0, 5.0, 6.0, 7.3, 11.0, 13.5}) {
     EXPECT_NEAR(look_ahead_weight(lambda), 1 + std::log2(lambda / 4) / 2, 0.005) << lambda;
   }
-  double previous = 1;
-  for (double lambda = 4; lambda <= 16; lambda += 0.25) {
+  double previous = 0.6;
+  for (double lambda = 0.25; lambda <= 16; lambda += 0.25) {
     EXPECT_GE(look_ahead_weight(lambda), previous) << lambda;
     previous = look_ahead_weight(lambda);
   }

@@ -84,6 +84,39 @@ TEST(SizeTarget, TheStretchShortensTowardAKnownEnd) {
   EXPECT_EQ(target.horizon(70000), 2048.0);
 }
 
+// The bits a stream can steer over the next 12,000 samples: the target's
+// rate, or its recent one when lower, less the stream's floor rate, but
+// never under an eighth of that rate. A fixed rate of 0.75 leaves 0.5
+// above a floor of 0.25 (6,000 bits) and 0.05 above one of 0.7, under an
+// eighth (0.09375: 1,125 bits). After one silent block of 256 (9 bits) the
+// historical rate so far is (9 + 16) / (256 + 16) with the assumed start,
+// its recent one 9 / 256: 421.875 bits, or an eighth of them (52.734375)
+// above the floor of a stream whose silent blocks cost 9 bits too.
+TEST(SizeTarget, SteersTheBitsAboveTheStreamsFloorAtTheLowerRate) {
+  size_target fixed(256, 0.75);
+  EXPECT_DOUBLE_EQ(fixed.steerable_bits(1000, 0.25), 6000.0);
+  EXPECT_DOUBLE_EQ(fixed.steerable_bits(1000, 0.7), 1125.0);
+
+  size_target target(256);
+  const bytes silence(256, 128);
+  target.feed(silence.data(), silence.size());
+  EXPECT_DOUBLE_EQ(target.steerable_bits(256, 0), 421.875);
+  EXPECT_DOUBLE_EQ(target.steerable_bits(256, 9.0 / 256), 52.734375);
+
+  // In a fade, the recent rate falls well below the mean: after 50 blocks
+  // of noise and 100 of silence the noise's weight in the recent rate is
+  // (1 - 256 / 12000)^100, about 0.12, against a third in the mean.
+  size_target fading(256);
+  const bytes noise = test_noise(50 * 256);
+  const bytes quiet(100 * 256, 128);
+  fading.feed(noise.data(), noise.size());
+  fading.feed(quiet.data(), quiet.size());
+  const std::uint64_t samples = 150 * 256;
+  const double mean_bits = fading.target_bits(samples) / samples * 12000;
+  EXPECT_LT(fading.steerable_bits(samples, 0), 0.5 * mean_bits);
+  EXPECT_GT(fading.steerable_bits(samples, 0), 0.0);
+}
+
 // A measured slope counts only when the size falls with lambda, and no
 // steeper than -1 nor flatter than -0.05.
 TEST(LambdaSteering, BelievesOnlyPlausibleSlopes) {
@@ -110,41 +143,47 @@ TEST(ExactLogarithm, ExactOnPowersOfTwoAndCloseElsewhere) {
   EXPECT_EQ(exact_log2(-3), -1024);
 }
 
-// log2 lambda = start + 3 x excess + drift, the excess being log2 of the
-// bits ahead of the target over what the target gives the next 12,000
-// samples, read within -1..1; the drift grows by 0.03 x excess per 256
-// samples of block. Here the target is 6000 bits over 12000 samples (so
-// 6000 bits ahead), and 12000 bits are twice that: an excess of 1.
-TEST(LambdaSteering, MovesWithTheExcessAndItsSumWithinItsRange) {
+// log2 lambda = start + 4 x excess + 4 x recent + drift. The excess is
+// log2 of the steerable bits plus the bits over the target, over the
+// steerable bits; recent is log2 of the stream's recent bits per block + 1
+// over the target's + 1; both are read within -1..1, and the drift grows
+// by 0.0075 x excess per 256 samples of block. On a first block the recent
+// bits are that block's. Here 11,999 bits against 5,999 are 6,000 over
+// 6,000 steerable ones (an excess of 1) and twice the target's rate (12,000
+// over 6,000: 1).
+TEST(LambdaSteering, MovesWithTheExcessTheRecentRateAndTheSumWithinItsRange) {
   const lambda_steering fixed(1.0, 7.5);
   EXPECT_FALSE(fixed.steered());
   EXPECT_EQ(fixed.lambda(), 7.5);
 
   lambda_steering on_target(1.0, -1);
-  on_target.steer(6000, 6000.0, 12000, 256, 12000);
+  on_target.steer(6000, 6000.0, 256, 256, 6000);
   EXPECT_EQ(on_target.log2_lambda(), 1.0);
   EXPECT_EQ(on_target.lambda(), 2.0);
 
   lambda_steering twice_over(1.0, -1);
-  twice_over.steer(12000, 6000.0, 12000, 256, 12000);
-  EXPECT_NEAR(twice_over.log2_lambda(), 1.0 + 3.0 + 0.03, 1e-12);
-  twice_over.steer(12000, 6000.0, 12000, 128, 12000);  // half a block's drift
-  EXPECT_NEAR(twice_over.log2_lambda(), 1.0 + 3.0 + 0.045, 1e-12);
+  twice_over.steer(11999, 5999.0, 256, 256, 6000);
+  EXPECT_NEAR(twice_over.log2_lambda(), 1.0 + 4.0 + 4.0 + 0.0075, 1e-12);
 
-  // Far over reads as an excess of 1; far under (the bits ahead all spent
-  // and more) as -1.
-  lambda_steering far_over(1.0, -1);
-  far_over.steer(1000000000, 6000.0, 12000, 256, 12000);
-  EXPECT_NEAR(far_over.log2_lambda(), 4.03, 1e-12);
-  lambda_steering far_under(1.0, -1);
-  far_under.steer(0, 60000.0, 12000, 256, 12000);
-  EXPECT_NEAR(far_under.log2_lambda(), 1.0 - 3.03, 1e-12);
+  // Far over reads as 1 twice; far under (the steerable bits all spent and
+  // more, and no bits at all lately) as -1 twice.
+  lambda_steering far_over(-2.0, -1);
+  far_over.steer(1000000000, 6000.0, 256, 256, 6000);
+  EXPECT_NEAR(far_over.log2_lambda(), -2.0 + 8.0075, 1e-12);
+  lambda_steering far_under(6.0, -1);
+  far_under.steer(0, 60000.0, 256, 256, 6000);
+  EXPECT_NEAR(far_under.log2_lambda(), 6.0 - 8.0075, 1e-12);
 
-  // At a bound the steering stays there, and its sum does not grow.
+  // The recent bits follow each block with weight block / samples so far
+  // (until 12,000 samples): a second block of 256 that spends nothing
+  // while the target spends 6,000 brings the stream level with the target
+  // in all and, at (11,999 + 0) / 2 against (5,999 + 6,000) / 2, lately.
+  // At a bound the steering stays there, and its sum does not grow: back
+  // level, lambda is where it started.
   lambda_steering at_top(11.5, -1);
-  at_top.steer(12000, 6000.0, 12000, 256, 12000);
+  at_top.steer(11999, 5999.0, 256, 256, 6000);
   EXPECT_EQ(at_top.log2_lambda(), lambda_steering::largest_log2_lambda);
-  at_top.steer(6000, 6000.0, 12000, 256, 12000);
+  at_top.steer(11999, 11999.0, 512, 256, 6000);
   EXPECT_EQ(at_top.log2_lambda(), 11.5);
   lambda_steering at_bottom(-100, -1);
   EXPECT_EQ(at_bottom.log2_lambda(), lambda_steering::smallest_log2_lambda);
