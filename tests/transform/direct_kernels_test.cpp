@@ -2,7 +2,8 @@
 // values that no cosine table holds: entries of +-1024 and inputs of -32768
 // and 32767 push every partial sum to the edge of its range, and the edges
 // of the split of a value (multiples of 1024 and the values 512 apart from
-// them) meet every case of its two parts.
+// them) meet every case of its two parts. The narrow sums take values of
+// -1024 to 1023 only, with terms of up to 1024 in size.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -112,6 +113,108 @@ TEST_P(direct_kernels, SumsMatchTheirDefinitionAtTheEdgesOfTheirRange) {
     EXPECT_EQ(transform_testing::raw_values(out.data(), c.blocks * c.rows), defined_sums(table, c.rows, c.stride, in, c.blocks))
         << c.name;
     EXPECT_EQ(out.back().raw, -7) << c.name << ": wrote past its blocks";
+  }
+}
+
+// The narrow sums as their contract defines them: down the columns of the
+// table, over blocks of n values.
+std::vector<std::int32_t> defined_column_sums(const std::vector<std::int16_t>& table, std::size_t n, std::size_t stride,
+                                              const std::vector<fixed>& in, std::size_t blocks) {
+  std::vector<std::int32_t> out(blocks * n);
+  for (std::size_t b = 0; b < blocks; ++b)
+    for (std::size_t k = 0; k < n; ++k) {
+      std::int64_t sum = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::int64_t product = std::int64_t{in[b * n + j].raw} * table[j * stride + k];
+        sum += product >= 0 ? product / 1024 : -((-product + 1023) / 1024);  // floor
+      }
+      out[b * n + k] = static_cast<std::int32_t>(sum);
+    }
+  return out;
+}
+
+enum class narrow_fill { largest_terms, smallest_terms, edges, random, sparse };
+
+struct narrow_case {
+  const char* name;
+  std::size_t n, stride, blocks;
+  narrow_fill how;
+};
+
+// largest_terms: every value -1024 and every entry -1024, so that every term
+// is +1024, the most a 16-bit lane may gather 31 of; smallest_terms the
+// same with entries +1024, every term -1024. Edges mixes the ends of the
+// range with entries of +-1024 and +-1023; sparse leaves most indices zero
+// in every block, which the sums skip.
+void fill_narrow_case(const narrow_case& c, std::mt19937& rng, std::vector<std::int16_t>& table, std::vector<fixed>& in) {
+  constexpr std::int32_t edge_narrow_values[] = {-1024, 1023, -1023, 1022, -1, 1, 0, 512, -512, 1016, -1016};
+  table.assign(c.n * c.stride, 0);
+  in.assign(c.blocks * c.n, fixed(0));
+  std::uniform_int_distribution<int> value(-1024, 1023), entry(-1024, 1024);
+  for (std::size_t j = 0; j < c.n; ++j)
+    for (std::size_t k = 0; k < c.n; ++k) {
+      std::int16_t& e = table[j * c.stride + k];
+      switch (c.how) {
+        case narrow_fill::largest_terms: e = -1024; break;
+        case narrow_fill::smallest_terms: e = 1024; break;
+        case narrow_fill::edges: e = edge_entries[rng() % 4]; break;
+        case narrow_fill::random:
+        case narrow_fill::sparse: e = static_cast<std::int16_t>(entry(rng)); break;
+      }
+    }
+  for (fixed& v : in) {
+    switch (c.how) {
+      case narrow_fill::largest_terms:
+      case narrow_fill::smallest_terms: v = fixed::from_raw(-1024); break;
+      case narrow_fill::edges: v = fixed::from_raw(edge_narrow_values[rng() % std::size(edge_narrow_values)]); break;
+      case narrow_fill::random: v = fixed::from_raw(value(rng)); break;
+      case narrow_fill::sparse: v = fixed::from_raw(rng() % 23 == 0 ? value(rng) : 0); break;
+    }
+  }
+}
+
+TEST_P(direct_kernels, NarrowSumsMatchTheirDefinitionAtTheEdgesOfTheirRange) {
+  const detail::transform_kernels& kernels = detail::kernels_for(GetParam());
+  const std::size_t unit = direct_cos_table::row_unit;
+  const narrow_case cases[] = {
+      {"largest terms, full rows", 256, 256, 32, narrow_fill::largest_terms},
+      {"smallest terms, odd size", 255, 256, 32, narrow_fill::smallest_terms},
+      {"edges, one block", 255, 256, 1, narrow_fill::edges},
+      {"edges, blocks past a whole number of tiles", 224, 7 * unit, 19, narrow_fill::edges},
+      {"random, short rows", 37, 2 * unit, 9, narrow_fill::random},
+      {"random, one value", 1, unit, 5, narrow_fill::random},
+      {"random, rows of one vector unit", 30, unit, 12, narrow_fill::random},
+      {"sparse, full batch", 160, 5 * unit, 32, narrow_fill::sparse},
+  };
+  std::mt19937 rng(91);
+  for (const auto& c : cases) {
+    std::vector<std::int16_t> table;
+    std::vector<fixed> in;
+    fill_narrow_case(c, rng, table, in);
+    std::vector<fixed> out(c.blocks * c.n + 1, fixed::from_raw(-7));
+    kernels.narrow_sums(table.data(), c.n, c.stride, in.data(), c.blocks, out.data());
+    const auto expected = defined_column_sums(table, c.n, c.stride, in, c.blocks);
+    EXPECT_EQ(transform_testing::raw_values(out.data(), c.blocks * c.n), expected) << c.name;
+    EXPECT_EQ(out.back().raw, -7) << c.name << ": wrote past its blocks";
+    // In place, as the transforms call them.
+    kernels.narrow_sums(table.data(), c.n, c.stride, in.data(), c.blocks, in.data());
+    EXPECT_EQ(transform_testing::raw_values(in.data(), c.blocks * c.n), expected) << c.name << ", in place";
+  }
+}
+
+// Every one of n terms is (-1024)(-1024)/1024 = 1024 or (-1024)(1024)/1024 =
+// -1024: the sums are +-1024 n, past what 16 bits hold once n > 31.
+TEST_P(direct_kernels, NarrowSumsOfTheLargestTermsAreWhole) {
+  const detail::transform_kernels& kernels = detail::kernels_for(GetParam());
+  for (const std::int16_t entry : {-1024, 1024}) {
+    const std::size_t n = 255, stride = 256, blocks = 9;
+    const std::vector<std::int16_t> table(n * stride, entry);
+    const std::vector<fixed> in(blocks * n, fixed::from_raw(-1024));
+    std::vector<fixed> out(blocks * n);
+    kernels.narrow_sums(table.data(), n, stride, in.data(), blocks, out.data());
+    const std::int32_t each = entry < 0 ? 1024 * 255 : -1024 * 255;
+    EXPECT_EQ(transform_testing::raw_values(out.data(), blocks * n), std::vector<std::int32_t>(blocks * n, each))
+        << "entries " << entry;
   }
 }
 
