@@ -23,14 +23,6 @@ bool all_fit_16_bits(const fixed* v, std::size_t count) {
   return outside == 0;
 }
 
-// The range of narrow_sums (kernels.h): the samples as the encoder makes
-// them lie in it. Without an early exit, as above.
-bool all_narrow(const fixed* v, std::size_t count) {
-  std::uint32_t outside = 0;
-  for (std::size_t i = 0; i < count; ++i) outside |= (static_cast<std::uint32_t>(v[i].raw) + 1024u) >> 11;
-  return outside == 0;
-}
-
 // Copies `blocks` blocks of n values into rows of `stride` entries, padded
 // with zeros, each value as a T.
 template <typename T>
@@ -89,19 +81,16 @@ void direct_dct_pair::sums(const std::int16_t* copy, const fixed* in, fixed* out
   }
 }
 
-// The forward sums: a batch of samples as the encoder makes them takes the
-// narrow sums down the rows of the table, any other batch the sums along
-// its columns. All give the same values.
+// The forward sums: a batch of samples as the encoder makes them (values
+// in -1024 to 1023) takes the narrow sums down the rows of the table, any
+// other batch the sums along its columns. All give the same values.
 void direct_dct_pair::forward_sums(const fixed* in, fixed* out, std::size_t blocks) const {
   const std::size_t n = std::size_t(size()), stride = table_.stride();
   for (std::size_t done = 0; done < blocks;) {
     const std::size_t count = blocks - done < transform_batch ? blocks - done : transform_batch;
     const fixed* const batch = in + done * n;
-    if (all_narrow(batch, count * n)) {
-      kernels_->narrow_sums(table_.rows16(), n, stride, batch, count, out + done * n);
-    } else {
+    if (!kernels_->narrow_sums(table_.rows16(), n, stride, batch, count, out + done * n))
       sums(table_.columns16(), batch, out + done * n, count);
-    }
     done += count;
   }
 }

@@ -51,7 +51,9 @@ struct transform_kernels {
   // the table having n rows of stride entries (stride a multiple of
   // direct_cos_table::row_unit, the entries past n zero). Each group of
   // blocks is read in whole before its sums are written, so out may be in.
-  void (*narrow_sums)(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in,
+  // When any of the values lies outside that range, false, and nothing is
+  // written.
+  bool (*narrow_sums)(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in,
                       std::size_t blocks, fixed* out);
 };
 

@@ -51,7 +51,8 @@ namespace zovik::detail {
 namespace {
 
 // The range of the values these sums take.
-constexpr std::int32_t narrow_low = -1024, narrow_high = 1023;
+constexpr std::int32_t narrow_low = -1024;
+static_assert(-narrow_low == 1 << 10, "the range is -2^10 .. 2^10 - 1");
 
 template <class Ops, std::size_t rows_per_tile, std::size_t blocks_per_tile>
 struct narrow_sums {
@@ -146,9 +147,19 @@ struct narrow_sums {
     if constexpr (R > 1) tiles<R - 1>(table, stride, k0, v, sums);
   }
 
+  // Without an early exit, so that the loop runs as vector code: a value
+  // fits when raw + 1024 (wrapping) lies in 0 .. 2047.
+  static bool all_narrow(const fixed* v, std::size_t count) {
+    std::uint32_t outside = 0;
+    for (std::size_t i = 0; i < count; ++i)
+      outside |= (static_cast<std::uint32_t>(v[i].raw) - static_cast<std::uint32_t>(narrow_low)) >> 11;
+    return outside == 0;
+  }
+
   // transform_kernels::narrow_sums.
-  static void sums(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in, std::size_t blocks,
+  static bool sums(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in, std::size_t blocks,
                    fixed* out) {
+    if (!all_narrow(in, blocks * n)) return false;
     tile_values v;
     std::int32_t sums[B][largest];
     for (std::size_t first = 0; first < blocks; first += B) {
@@ -160,6 +171,7 @@ struct narrow_sums {
       for (std::size_t b = 0; b < count; ++b)
         for (std::size_t k = 0; k < n; ++k) out[(first + b) * n + k].raw = sums[b][k];
     }
+    return true;
   }
 };
 

@@ -192,12 +192,12 @@ TEST_P(direct_kernels, NarrowSumsMatchTheirDefinitionAtTheEdgesOfTheirRange) {
     std::vector<fixed> in;
     fill_narrow_case(c, rng, table, in);
     std::vector<fixed> out(c.blocks * c.n + 1, fixed::from_raw(-7));
-    kernels.narrow_sums(table.data(), c.n, c.stride, in.data(), c.blocks, out.data());
+    ASSERT_TRUE(kernels.narrow_sums(table.data(), c.n, c.stride, in.data(), c.blocks, out.data())) << c.name;
     const auto expected = defined_column_sums(table, c.n, c.stride, in, c.blocks);
     EXPECT_EQ(transform_testing::raw_values(out.data(), c.blocks * c.n), expected) << c.name;
     EXPECT_EQ(out.back().raw, -7) << c.name << ": wrote past its blocks";
     // In place, as the transforms call them.
-    kernels.narrow_sums(table.data(), c.n, c.stride, in.data(), c.blocks, in.data());
+    ASSERT_TRUE(kernels.narrow_sums(table.data(), c.n, c.stride, in.data(), c.blocks, in.data())) << c.name;
     EXPECT_EQ(transform_testing::raw_values(in.data(), c.blocks * c.n), expected) << c.name << ", in place";
   }
 }
@@ -211,10 +211,28 @@ TEST_P(direct_kernels, NarrowSumsOfTheLargestTermsAreWhole) {
     const std::vector<std::int16_t> table(n * stride, entry);
     const std::vector<fixed> in(blocks * n, fixed::from_raw(-1024));
     std::vector<fixed> out(blocks * n);
-    kernels.narrow_sums(table.data(), n, stride, in.data(), blocks, out.data());
+    ASSERT_TRUE(kernels.narrow_sums(table.data(), n, stride, in.data(), blocks, out.data()));
     const std::int32_t each = entry < 0 ? 1024 * 255 : -1024 * 255;
     EXPECT_EQ(transform_testing::raw_values(out.data(), blocks * n), std::vector<std::int32_t>(blocks * n, each))
         << "entries " << entry;
+  }
+}
+
+// One value just outside the range, anywhere in the blocks, and the sums
+// refuse the whole call.
+TEST_P(direct_kernels, NarrowSumsRefuseValuesOutsideTheirRange) {
+  const detail::transform_kernels& kernels = detail::kernels_for(GetParam());
+  const std::size_t n = 37, stride = 2 * direct_cos_table::row_unit, blocks = 11;
+  const std::vector<std::int16_t> table(n * stride, 1000);
+  for (const std::int32_t outside : {-1025, 1024, -32768, 32767, INT32_MIN, INT32_MAX}) {
+    for (const std::size_t at : {std::size_t{0}, n * 5 + 3, n * blocks - 1}) {
+      std::vector<fixed> in(blocks * n, fixed::from_raw(1023));
+      in[at] = fixed::from_raw(outside);
+      std::vector<fixed> out(blocks * n, fixed::from_raw(-7));
+      EXPECT_FALSE(kernels.narrow_sums(table.data(), n, stride, in.data(), blocks, out.data()))
+          << outside << " at " << at;
+      EXPECT_EQ(out, std::vector<fixed>(blocks * n, fixed::from_raw(-7))) << outside << " at " << at;
+    }
   }
 }
 
