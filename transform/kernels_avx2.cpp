@@ -122,7 +122,7 @@ constinit const transform_kernels avx2_kernels = [] {
   kernels.sums_16 = &sums_16;
   // Two row vectors of four blocks: eight running sums, their two table
   // vectors and the operands, in the sixteen registers.
-  kernels.narrow_sums = &narrow_sums<avx2_narrow_ops, 2, 4>::sums;
+  kernels.narrow_sums = &narrow_sums<avx2_narrow_ops, 2, 4>;
   return kernels;
 }();
 

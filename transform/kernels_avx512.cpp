@@ -161,7 +161,7 @@ constinit const transform_kernels avx512_kernels = [] {
   kernels.sums_16 = &sums_16;
   // Three row vectors of eight blocks: 24 running sums, their three table
   // vectors and the operands, in the 32 registers.
-  kernels.narrow_sums = &narrow_sums<avx512_narrow_ops, 3, 8>::sums;
+  kernels.narrow_sums = &narrow_sums<avx512_narrow_ops, 3, 8>;
   return kernels;
 }();
 

@@ -250,7 +250,7 @@ constinit const transform_kernels portable_kernels = [] {
   kernels.sums_16 = &sums_16;
   // Two row vectors of four blocks: eight running sums and their two table
   // vectors in SSE2's sixteen registers (32-bit x86 keeps some in memory).
-  kernels.narrow_sums = &narrow_sums<vector_narrow_ops, 2, 4>::sums;
+  kernels.narrow_sums = &narrow_sums<vector_narrow_ops, 2, 4>;
   return kernels;
 }();
 

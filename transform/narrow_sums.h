@@ -8,7 +8,9 @@
 //   floor(x c / 1024) = floor(32 x * 2 c / 2^16),
 //
 // which is what a signed "multiply high" of 32 x and 2 c gives: the same
-// value, to the bit, as the plain term, with no split of x into parts.
+// value, to the bit, as the plain term, with no split of x into parts. A
+// batch of quiet values, all in -512..511, takes 64 x and c themselves, so
+// the table's entries go to the multiply as they are.
 //
 // The sums run down the table: out[b][k] = sum over j of x[b][j] cos[j][k],
 // so a vector holds consecutive entries k of one table row j, one 16-bit
@@ -20,7 +22,8 @@
 // Ranges, which nothing here checks at run time:
 // - |floor(x c / 1024)| <= 1024 (x = -1024, c = +-1024), so a 16-bit lane
 //   may add up to 31 terms (at most 31,744); they are added 31 at a time
-//   and then widened into 32 bits.
+//   and then widened into 32 bits. Quiet terms are at most 512 in size and
+//   go 63 at a time (at most 32,256).
 // - A sum of up to 256 terms is at most 2^18 in size: 32 bits never wrap.
 //
 // The vector operations come from the including file, which is compiled for
@@ -50,18 +53,28 @@
 namespace zovik::detail {
 namespace {
 
-// The range of the values these sums take.
-constexpr std::int32_t narrow_low = -1024;
-static_assert(-narrow_low == 1 << 10, "the range is -2^10 .. 2^10 - 1");
+// True when every raw value lies in -2^bits .. 2^bits - 1: raw + 2^bits
+// (wrapping) then lies in 0 .. 2^(bits + 1) - 1. Without an early exit, so
+// that the loop runs as vector code.
+template <unsigned bits>
+bool all_within(const fixed* v, std::size_t count) {
+  std::uint32_t outside = 0;
+  for (std::size_t i = 0; i < count; ++i) outside |= (static_cast<std::uint32_t>(v[i].raw) + (1u << bits)) >> (bits + 1);
+  return outside == 0;
+}
 
-template <class Ops, std::size_t rows_per_tile, std::size_t blocks_per_tile>
-struct narrow_sums {
+// The sums of values in -1024..1023 (quiet: in -512..511) in tiles of up to
+// rows_per_tile row vectors for blocks_per_tile blocks.
+template <class Ops, std::size_t rows_per_tile, std::size_t blocks_per_tile, bool quiet>
+struct narrow_tiles {
   using vec = typename Ops::vec;
   static constexpr std::size_t W = Ops::width;
   static constexpr std::size_t B = blocks_per_tile;
   static constexpr std::size_t largest = direct_cos_table::largest_size;
   // Terms a 16-bit lane gathers before widening.
-  static constexpr std::size_t steps_per_part = 31;
+  static constexpr std::size_t steps_per_part = quiet ? 63 : 31;
+  // The scale of the values, so that the multiply's high half is the term.
+  static constexpr std::int32_t value_scale = quiet ? 64 : 32;
 
   // The values of B blocks, scaled by 32, and the indices j at which any of
   // them is not zero.
@@ -87,7 +100,7 @@ struct narrow_sums {
       const fixed* const x = in + b * n;
       if (b < blocks) {
         for (std::size_t j = 0; j < n; ++j) {
-          v.scaled[b][j] = static_cast<std::int16_t>(x[j].raw * 32);
+          v.scaled[b][j] = static_cast<std::int16_t>(x[j].raw * value_scale);
           any[j] |= x[j].raw;
         }
       } else {
@@ -126,7 +139,10 @@ struct narrow_sums {
         const std::size_t j = v.at[i];
         const std::int16_t* const entries = table + j * stride + k0;
         vec c[R];
-        for (std::size_t r = 0; r < R; ++r) c[r] = Ops::doubled(Ops::load(entries + r * W));
+        for (std::size_t r = 0; r < R; ++r) {
+          c[r] = Ops::load(entries + r * W);
+          if constexpr (!quiet) c[r] = Ops::doubled(c[r]);
+        }
 #pragma GCC unroll 8
         for (std::size_t b = 0; b < B; ++b) {
           const vec x = value(v, i, b);
@@ -147,19 +163,8 @@ struct narrow_sums {
     if constexpr (R > 1) tiles<R - 1>(table, stride, k0, v, sums);
   }
 
-  // Without an early exit, so that the loop runs as vector code: a value
-  // fits when raw + 1024 (wrapping) lies in 0 .. 2047.
-  static bool all_narrow(const fixed* v, std::size_t count) {
-    std::uint32_t outside = 0;
-    for (std::size_t i = 0; i < count; ++i)
-      outside |= (static_cast<std::uint32_t>(v[i].raw) - static_cast<std::uint32_t>(narrow_low)) >> 11;
-    return outside == 0;
-  }
-
-  // transform_kernels::narrow_sums.
-  static bool sums(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in, std::size_t blocks,
-                   fixed* out) {
-    if (!all_narrow(in, blocks * n)) return false;
+  static void run(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in, std::size_t blocks,
+                  fixed* out) {
     tile_values v;
     std::int32_t sums[B][largest];
     for (std::size_t first = 0; first < blocks; first += B) {
@@ -171,9 +176,24 @@ struct narrow_sums {
       for (std::size_t b = 0; b < count; ++b)
         for (std::size_t k = 0; k < n; ++k) out[(first + b) * n + k].raw = sums[b][k];
     }
-    return true;
   }
 };
+
+// transform_kernels::narrow_sums in tiles of up to R row vectors for B
+// blocks.
+template <class Ops, std::size_t R, std::size_t B>
+bool narrow_sums(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in, std::size_t blocks,
+                 fixed* out) {
+  const std::size_t count = blocks * n;
+  if (all_within<9>(in, count)) {
+    narrow_tiles<Ops, R, B, true>::run(table, n, stride, in, blocks, out);
+  } else if (all_within<10>(in, count)) {
+    narrow_tiles<Ops, R, B, false>::run(table, n, stride, in, blocks, out);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 }  // namespace zovik::detail

@@ -253,21 +253,24 @@ TEST_P(direct_batches, ValuesJustPast16BitsAreSummedWhole) {
   }
 }
 
-// Samples lie in -1024 to 1023 raw, and a batch of such values takes other
-// sums than a batch holding one value just outside: three batches of the
-// ends of that range, the second with one -1025 and the third with one 1024.
+// Samples lie in -1024 to 1023 raw, quiet ones in -512 to 511, and a batch
+// of either takes other sums than a batch holding one value just outside:
+// for each range, three batches of its ends, the second with one value just
+// below it and the third with one just above.
 TEST_P(direct_batches, ValuesAtTheEndsOfTheSampleRangeGiveTheSameSums) {
   std::mt19937 rng(std::uint32_t(n) + 6000);
-  const std::int32_t ends[] = {-1024, 1023, -1023, 1022, 0};
-  std::vector<fixed> in(std::size_t(n) * transform_batch * 3);
-  for (fixed& v : in) v = fixed::from_raw(ends[rng() % std::size(ends)]);
-  in[std::size_t(n) * transform_batch + 3 % std::size_t(n)] = fixed::from_raw(-1025);
-  in[std::size_t(n) * transform_batch * 2 + 5 % std::size_t(n)] = fixed::from_raw(1024);
-  const auto X = forward(pair, in);
-  for (std::size_t b = 0; b < 3 * transform_batch; ++b) {
-    const fixed* const block = in.data() + b * std::size_t(n);
-    EXPECT_EQ(std::vector<fixed>(X.begin() + long(b) * n, X.begin() + long(b + 1) * n), plain_dct(pair.table(), block))
-        << "block " << b;
+  for (const std::int32_t low : {-1024, -512}) {
+    const std::int32_t high = -low - 1, ends[] = {low, high, low + 1, high - 1, 0};
+    std::vector<fixed> in(std::size_t(n) * transform_batch * 3);
+    for (fixed& v : in) v = fixed::from_raw(ends[rng() % std::size(ends)]);
+    in[std::size_t(n) * transform_batch + 3 % std::size_t(n)] = fixed::from_raw(low - 1);
+    in[std::size_t(n) * transform_batch * 2 + 5 % std::size_t(n)] = fixed::from_raw(high + 1);
+    const auto X = forward(pair, in);
+    for (std::size_t b = 0; b < 3 * transform_batch; ++b) {
+      const fixed* const block = in.data() + b * std::size_t(n);
+      EXPECT_EQ(std::vector<fixed>(X.begin() + long(b) * n, X.begin() + long(b + 1) * n), plain_dct(pair.table(), block))
+          << "range from " << low << ", block " << b;
+    }
   }
 }
 

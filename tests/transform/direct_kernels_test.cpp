@@ -133,7 +133,7 @@ std::vector<std::int32_t> defined_column_sums(const std::vector<std::int16_t>& t
   return out;
 }
 
-enum class narrow_fill { largest_terms, smallest_terms, edges, random, sparse };
+enum class narrow_fill { largest_terms, smallest_terms, largest_quiet_terms, edges, quiet_edges, random, sparse };
 
 struct narrow_case {
   const char* name;
@@ -143,11 +143,14 @@ struct narrow_case {
 
 // largest_terms: every value -1024 and every entry -1024, so that every term
 // is +1024, the most a 16-bit lane may gather 31 of; smallest_terms the
-// same with entries +1024, every term -1024. Edges mixes the ends of the
-// range with entries of +-1024 and +-1023; sparse leaves most indices zero
-// in every block, which the sums skip.
+// same with entries +1024, every term -1024. largest_quiet_terms: values of
+// -512, the least of a quiet batch, and entries of -1024, every term +512,
+// the most a lane may gather 63 of. Edges mixes the ends of the range with
+// entries of +-1024 and +-1023, quiet_edges the ends of the quiet range;
+// sparse leaves most indices zero in every block, which the sums skip.
 void fill_narrow_case(const narrow_case& c, std::mt19937& rng, std::vector<std::int16_t>& table, std::vector<fixed>& in) {
   constexpr std::int32_t edge_narrow_values[] = {-1024, 1023, -1023, 1022, -1, 1, 0, 512, -512, 1016, -1016};
+  constexpr std::int32_t edge_quiet_values[] = {-512, 511, -511, 510, -1, 1, 0, 256, -256};
   table.assign(c.n * c.stride, 0);
   in.assign(c.blocks * c.n, fixed(0));
   std::uniform_int_distribution<int> value(-1024, 1023), entry(-1024, 1024);
@@ -155,9 +158,11 @@ void fill_narrow_case(const narrow_case& c, std::mt19937& rng, std::vector<std::
     for (std::size_t k = 0; k < c.n; ++k) {
       std::int16_t& e = table[j * c.stride + k];
       switch (c.how) {
-        case narrow_fill::largest_terms: e = -1024; break;
+        case narrow_fill::largest_terms:
+        case narrow_fill::largest_quiet_terms: e = -1024; break;
         case narrow_fill::smallest_terms: e = 1024; break;
-        case narrow_fill::edges: e = edge_entries[rng() % 4]; break;
+        case narrow_fill::edges:
+        case narrow_fill::quiet_edges: e = edge_entries[rng() % 4]; break;
         case narrow_fill::random:
         case narrow_fill::sparse: e = static_cast<std::int16_t>(entry(rng)); break;
       }
@@ -166,7 +171,9 @@ void fill_narrow_case(const narrow_case& c, std::mt19937& rng, std::vector<std::
     switch (c.how) {
       case narrow_fill::largest_terms:
       case narrow_fill::smallest_terms: v = fixed::from_raw(-1024); break;
+      case narrow_fill::largest_quiet_terms: v = fixed::from_raw(-512); break;
       case narrow_fill::edges: v = fixed::from_raw(edge_narrow_values[rng() % std::size(edge_narrow_values)]); break;
+      case narrow_fill::quiet_edges: v = fixed::from_raw(edge_quiet_values[rng() % std::size(edge_quiet_values)]); break;
       case narrow_fill::random: v = fixed::from_raw(value(rng)); break;
       case narrow_fill::sparse: v = fixed::from_raw(rng() % 23 == 0 ? value(rng) : 0); break;
     }
@@ -179,7 +186,10 @@ TEST_P(direct_kernels, NarrowSumsMatchTheirDefinitionAtTheEdgesOfTheirRange) {
   const narrow_case cases[] = {
       {"largest terms, full rows", 256, 256, 32, narrow_fill::largest_terms},
       {"smallest terms, odd size", 255, 256, 32, narrow_fill::smallest_terms},
+      {"largest quiet terms, full rows", 256, 256, 32, narrow_fill::largest_quiet_terms},
       {"edges, one block", 255, 256, 1, narrow_fill::edges},
+      {"quiet edges, blocks past a whole number of tiles", 255, 256, 13, narrow_fill::quiet_edges},
+      {"quiet edges, short rows", 33, 2 * unit, 4, narrow_fill::quiet_edges},
       {"edges, blocks past a whole number of tiles", 224, 7 * unit, 19, narrow_fill::edges},
       {"random, short rows", 37, 2 * unit, 9, narrow_fill::random},
       {"random, one value", 1, unit, 5, narrow_fill::random},
@@ -202,20 +212,22 @@ TEST_P(direct_kernels, NarrowSumsMatchTheirDefinitionAtTheEdgesOfTheirRange) {
   }
 }
 
-// Every one of n terms is (-1024)(-1024)/1024 = 1024 or (-1024)(1024)/1024 =
-// -1024: the sums are +-1024 n, past what 16 bits hold once n > 31.
+// Every one of n terms is x e / 1024 exactly for x = -1024 or -512 and e =
+// +-1024: the sums are x e n / 1024, past what 16 bits hold once n > 31
+// (x = -1024) or n > 63 (x = -512).
 TEST_P(direct_kernels, NarrowSumsOfTheLargestTermsAreWhole) {
   const detail::transform_kernels& kernels = detail::kernels_for(GetParam());
-  for (const std::int16_t entry : {-1024, 1024}) {
-    const std::size_t n = 255, stride = 256, blocks = 9;
-    const std::vector<std::int16_t> table(n * stride, entry);
-    const std::vector<fixed> in(blocks * n, fixed::from_raw(-1024));
-    std::vector<fixed> out(blocks * n);
-    ASSERT_TRUE(kernels.narrow_sums(table.data(), n, stride, in.data(), blocks, out.data()));
-    const std::int32_t each = entry < 0 ? 1024 * 255 : -1024 * 255;
-    EXPECT_EQ(transform_testing::raw_values(out.data(), blocks * n), std::vector<std::int32_t>(blocks * n, each))
-        << "entries " << entry;
-  }
+  for (const std::int32_t value : {-1024, -512})
+    for (const std::int16_t entry : {-1024, 1024}) {
+      const std::size_t n = 255, stride = 256, blocks = 9;
+      const std::vector<std::int16_t> table(n * stride, entry);
+      const std::vector<fixed> in(blocks * n, fixed::from_raw(value));
+      std::vector<fixed> out(blocks * n);
+      ASSERT_TRUE(kernels.narrow_sums(table.data(), n, stride, in.data(), blocks, out.data()));
+      const std::int32_t each = value * entry / 1024 * 255;
+      EXPECT_EQ(transform_testing::raw_values(out.data(), blocks * n), std::vector<std::int32_t>(blocks * n, each))
+          << "values " << value << ", entries " << entry;
+    }
 }
 
 // One value just outside the range, anywhere in the blocks, and the sums
