@@ -9,8 +9,8 @@
 //
 // which is what a signed "multiply high" of 32 x and 2 c gives: the same
 // value, to the bit, as the plain term, with no split of x into parts. A
-// batch of quiet values, all in -512..511, takes 64 x and c themselves, so
-// the table's entries go to the multiply as they are.
+// group of blocks of quiet values, all in -512..511, takes 64 x and c
+// themselves, so the table's entries go to the multiply as they are.
 //
 // The sums run down the table: out[b][k] = sum over j of x[b][j] cos[j][k],
 // so a vector holds consecutive entries k of one table row j, one 16-bit
@@ -63,21 +63,22 @@ bool all_within(const fixed* v, std::size_t count) {
   return outside == 0;
 }
 
-// The sums of values in -1024..1023 (quiet: in -512..511) in tiles of up to
-// rows_per_tile row vectors for blocks_per_tile blocks.
-template <class Ops, std::size_t rows_per_tile, std::size_t blocks_per_tile, bool quiet>
+// The sums of values in -1024..1023 in tiles of up to rows_per_tile row
+// vectors for blocks_per_tile blocks; a group of blocks whose values are all
+// quiet (in -512..511) takes the quiet tiles.
+template <class Ops, std::size_t rows_per_tile, std::size_t blocks_per_tile>
 struct narrow_tiles {
   using vec = typename Ops::vec;
   static constexpr std::size_t W = Ops::width;
   static constexpr std::size_t B = blocks_per_tile;
   static constexpr std::size_t largest = direct_cos_table::largest_size;
   // Terms a 16-bit lane gathers before widening.
-  static constexpr std::size_t steps_per_part = quiet ? 63 : 31;
+  static constexpr std::size_t steps_per_part(bool quiet) { return quiet ? 63 : 31; }
   // The scale of the values, so that the multiply's high half is the term.
-  static constexpr std::int32_t value_scale = quiet ? 64 : 32;
+  static constexpr std::int32_t value_scale(bool quiet) { return quiet ? 64 : 32; }
 
-  // The values of B blocks, scaled by 32, and the indices j at which any of
-  // them is not zero.
+  // The values of B blocks, scaled, and the indices j at which any of them
+  // is not zero.
   struct no_spread {};
   struct spread_values {
     vec at[largest][B];
@@ -94,13 +95,13 @@ struct narrow_tiles {
 
   // Loops the compiler turns into vector code, and a list made without
   // branches.
-  static void gather(const fixed* in, std::size_t n, std::size_t blocks, tile_values& v) {
+  static void gather(const fixed* in, std::size_t n, std::size_t blocks, std::int32_t scale, tile_values& v) {
     std::int32_t any[largest] = {};
     for (std::size_t b = 0; b < B; ++b) {
       const fixed* const x = in + b * n;
       if (b < blocks) {
         for (std::size_t j = 0; j < n; ++j) {
-          v.scaled[b][j] = static_cast<std::int16_t>(x[j].raw * value_scale);
+          v.scaled[b][j] = static_cast<std::int16_t>(x[j].raw * scale);
           any[j] |= x[j].raw;
         }
       } else {
@@ -127,11 +128,12 @@ struct narrow_tiles {
 
   // Adds the sums of R row vectors from entry k0 on, for the B blocks of v,
   // to sums[b][k0 ...].
-  template <std::size_t R>
+  template <std::size_t R, bool quiet>
   static void tile(const std::int16_t* table, std::size_t stride, std::size_t k0, const tile_values& v,
                    std::int32_t (*sums)[largest]) {
-    for (std::size_t first = 0; first < v.count; first += steps_per_part) {
-      const std::size_t last = first + steps_per_part < v.count ? first + steps_per_part : v.count;
+    constexpr std::size_t steps = steps_per_part(quiet);
+    for (std::size_t first = 0; first < v.count; first += steps) {
+      const std::size_t last = first + steps < v.count ? first + steps : v.count;
       vec part[R][B];
       for (auto& row : part)
         for (vec& p : row) p = Ops::zero();
@@ -156,11 +158,11 @@ struct narrow_tiles {
   }
 
   // Tiles of R row vectors while R fit, then of fewer.
-  template <std::size_t R>
+  template <std::size_t R, bool quiet>
   static void tiles(const std::int16_t* table, std::size_t stride, std::size_t k0, const tile_values& v,
                     std::int32_t (*sums)[largest]) {
-    for (; k0 + R * W <= stride; k0 += R * W) tile<R>(table, stride, k0, v, sums);
-    if constexpr (R > 1) tiles<R - 1>(table, stride, k0, v, sums);
+    for (; k0 + R * W <= stride; k0 += R * W) tile<R, quiet>(table, stride, k0, v, sums);
+    if constexpr (R > 1) tiles<R - 1, quiet>(table, stride, k0, v, sums);
   }
 
   static void run(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in, std::size_t blocks,
@@ -169,10 +171,15 @@ struct narrow_tiles {
     std::int32_t sums[B][largest];
     for (std::size_t first = 0; first < blocks; first += B) {
       const std::size_t count = blocks - first < B ? blocks - first : B;
-      gather(in + first * n, n, count, v);
+      const bool quiet = all_within<9>(in + first * n, count * n);
+      gather(in + first * n, n, count, value_scale(quiet), v);
       for (auto& row : sums)
         for (std::size_t k = 0; k < stride; ++k) row[k] = 0;
-      tiles<rows_per_tile>(table, stride, 0, v, sums);
+      if (quiet) {
+        tiles<rows_per_tile, true>(table, stride, 0, v, sums);
+      } else {
+        tiles<rows_per_tile, false>(table, stride, 0, v, sums);
+      }
       for (std::size_t b = 0; b < count; ++b)
         for (std::size_t k = 0; k < n; ++k) out[(first + b) * n + k].raw = sums[b][k];
     }
@@ -184,14 +191,8 @@ struct narrow_tiles {
 template <class Ops, std::size_t R, std::size_t B>
 bool narrow_sums(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in, std::size_t blocks,
                  fixed* out) {
-  const std::size_t count = blocks * n;
-  if (all_within<9>(in, count)) {
-    narrow_tiles<Ops, R, B, true>::run(table, n, stride, in, blocks, out);
-  } else if (all_within<10>(in, count)) {
-    narrow_tiles<Ops, R, B, false>::run(table, n, stride, in, blocks, out);
-  } else {
-    return false;
-  }
+  if (!all_within<10>(in, blocks * n)) return false;
+  narrow_tiles<Ops, R, B>::run(table, n, stride, in, blocks, out);
   return true;
 }
 

@@ -230,6 +230,28 @@ TEST_P(direct_kernels, NarrowSumsOfTheLargestTermsAreWhole) {
     }
 }
 
+// Quiet blocks with a loud value in a few: at the end of the 24th block, in
+// the 33rd and in the last. Every path groups the blocks by two to eight, so
+// its groups meet both kinds, and a group with one loud value must not be
+// taken for quiet.
+TEST_P(direct_kernels, NarrowSumsOfQuietAndLoudGroupsInOneCall) {
+  const detail::transform_kernels& kernels = detail::kernels_for(GetParam());
+  const std::size_t n = 100, stride = 4 * direct_cos_table::row_unit, blocks = 41;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> entry(-1024, 1024), quiet(-512, 511);
+  std::vector<std::int16_t> table(n * stride, 0);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t k = 0; k < n; ++k) table[j * stride + k] = static_cast<std::int16_t>(entry(rng));
+  std::vector<fixed> in(blocks * n);
+  for (fixed& v : in) v = fixed::from_raw(quiet(rng));
+  in[24 * n - 1] = fixed::from_raw(-1024);
+  in[32 * n + 7] = fixed::from_raw(1023);
+  in[blocks * n - 1] = fixed::from_raw(-513);
+  std::vector<fixed> out(blocks * n);
+  ASSERT_TRUE(kernels.narrow_sums(table.data(), n, stride, in.data(), blocks, out.data()));
+  EXPECT_EQ(transform_testing::raw_values(out.data(), blocks * n), defined_column_sums(table, n, stride, in, blocks));
+}
+
 // One value just outside the range, anywhere in the blocks, and the sums
 // refuse the whole call.
 TEST_P(direct_kernels, NarrowSumsRefuseValuesOutsideTheirRange) {
