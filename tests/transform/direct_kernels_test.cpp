@@ -231,7 +231,7 @@ TEST_P(direct_kernels, NarrowSumsOfTheLargestTermsAreWhole) {
 }
 
 // Quiet blocks with a loud value in a few: at the end of the 24th block, in
-// the 33rd and in the last. Every path groups the blocks by two to eight, so
+// the 33rd and in the last. The paths group the blocks by four or eight, so
 // its groups meet both kinds, and a group with one loud value must not be
 // taken for quiet.
 TEST_P(direct_kernels, NarrowSumsOfQuietAndLoudGroupsInOneCall) {
