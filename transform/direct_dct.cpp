@@ -64,18 +64,24 @@ class two_over_n {
 direct_dct_pair::direct_dct_pair(int n, simd_path path, const table_memory& memory)
     : table_(n, memory), path_(usable_simd_path(path)), kernels_(&detail::kernels_for(path_)) {}
 
-// Samples as the encoder makes them, and most coefficients, fit in 16 bits:
-// such a batch takes the 16-bit sums, any other the 32-bit ones. Both give
-// the same values.
-void direct_dct_pair::sums(const std::int16_t* copy, const fixed* in, fixed* out, std::size_t blocks) const {
-  const std::size_t n = std::size_t(size());
+// The sums of each batch over one copy of the table: values in -1024 to
+// 1023 (the samples as the encoder makes them, and most coefficients) take
+// the narrow sums down `down`, any other batch the sums along `along`, the
+// same table the other way round: 16-bit sums when its values fit in 16
+// bits, 32-bit ones otherwise. All give the same values.
+void direct_dct_pair::sums(const std::int16_t* down, const std::int16_t* along, const fixed* in, fixed* out,
+                           std::size_t blocks) const {
+  const std::size_t n = std::size_t(size()), stride = table_.stride();
   for (std::size_t done = 0; done < blocks;) {
     const std::size_t count = blocks - done < transform_batch ? blocks - done : transform_batch;
     const fixed* const batch = in + done * n;
-    if (all_fit_16_bits(batch, count * n)) {
-      sums_16(copy, batch, out + done * n, count);
-    } else {
-      sums_32(copy, batch, out + done * n, count);
+    fixed* const batch_out = out + done * n;
+    if (!kernels_->narrow_sums(down, n, stride, batch, count, batch_out)) {
+      if (all_fit_16_bits(batch, count * n)) {
+        sums_16(along, batch, batch_out, count);
+      } else {
+        sums_32(along, batch, batch_out, count);
+      }
     }
     done += count;
   }
@@ -99,7 +105,7 @@ void direct_dct_pair::sums_32(const std::int16_t* copy, const fixed* in, fixed* 
 // coefficient carries weight 1/N rather than 2/N.
 void direct_dct_pair::forward(const fixed* in, fixed* out, std::size_t blocks) const {
   if (!ok()) return;
-  sums(table_.columns16(), in, out, blocks);
+  sums(table_.rows16(), table_.columns16(), in, out, blocks);
   const std::size_t n = std::size_t(size());
   const two_over_n scale(n);
   for (std::size_t i = 0; i < blocks * n; ++i) out[i].raw = scale(out[i].raw);
@@ -110,7 +116,7 @@ void direct_dct_pair::forward(const fixed* in, fixed* out, std::size_t blocks) c
 // sums need not skip them.
 void direct_dct_pair::inverse(const fixed* in, fixed* out, std::size_t blocks) const {
   if (!ok()) return;
-  sums(table_.rows16(), in, out, blocks);
+  sums(table_.columns16(), table_.rows16(), in, out, blocks);
 }
 
 }  // namespace zovik

@@ -53,7 +53,7 @@ class direct_dct_pair {
   void inverse(const fixed* in, fixed* out) const { inverse(in, out, 1); }
 
  private:
-  void sums(const std::int16_t* copy, const fixed* in, fixed* out, std::size_t blocks) const;
+  void sums(const std::int16_t* down, const std::int16_t* along, const fixed* in, fixed* out, std::size_t blocks) const;
   void sums_16(const std::int16_t* copy, const fixed* in, fixed* out, std::size_t blocks) const;
   void sums_32(const std::int16_t* copy, const fixed* in, fixed* out, std::size_t blocks) const;
 

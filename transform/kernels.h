@@ -43,6 +43,18 @@ struct transform_kernels {
   // sums_32 takes any values; products and sums wrap.
   void (*sums_32)(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int32_t* in,
                   std::size_t blocks, fixed* out);
+
+  // The same sums taken down the columns of a copy, for blocks of n values
+  // in -1024 to 1023, block b at in + n b: for each block b < blocks and
+  // each k < n,
+  //   out[b n + k] = sum over j < n of in[b n + j] * table[j stride + k],
+  // the table having n rows of stride entries (stride a multiple of
+  // direct_cos_table::row_unit, the entries past n zero). Each group of
+  // blocks is read in whole before its sums are written, so out may be in.
+  // When any of the values lies outside that range, false, and nothing is
+  // written.
+  bool (*narrow_sums)(const std::int16_t* table, std::size_t n, std::size_t stride, const fixed* in,
+                      std::size_t blocks, fixed* out);
 };
 
 extern const transform_kernels portable_kernels;

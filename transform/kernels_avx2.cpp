@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "transform/lane_kernels.h"
+#include "transform/narrow_sums.h"
 #include "transform/split_sums.h"
 
 namespace zovik::detail {
@@ -82,6 +83,26 @@ struct avx2_sum_ops {
   }
 };
 
+// The vector operations of narrow_sums.h on 256-bit vectors.
+struct avx2_narrow_ops {
+  using vec = __m256i;
+  static constexpr std::size_t width = 16;
+  static constexpr bool broadcast_once = false;
+  static vec zero() { return _mm256_setzero_si256(); }
+  static vec load(const std::int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static vec broadcast(std::int16_t x) { return _mm256_set1_epi16(x); }
+  static vec doubled(vec v) { return _mm256_add_epi16(v, v); }
+  static vec add16(vec a, vec b) { return _mm256_add_epi16(a, b); }
+  static vec mulhi(vec a, vec b) { return _mm256_mulhi_epi16(a, b); }
+  static void add_widened(std::int32_t* out, vec v) {
+    auto* const low = reinterpret_cast<__m256i*>(out);
+    auto* const high = reinterpret_cast<__m256i*>(out + 8);
+    _mm256_storeu_si256(low, _mm256_add_epi32(_mm256_loadu_si256(low), _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v))));
+    _mm256_storeu_si256(high,
+                        _mm256_add_epi32(_mm256_loadu_si256(high), _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1))));
+  }
+};
+
 // A few blocks would leave most lanes of split_sums empty: they take the
 // sums along the rows instead.
 void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
@@ -99,6 +120,9 @@ void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, co
 constinit const transform_kernels avx2_kernels = [] {
   transform_kernels kernels = lane_kernels<lanes, 16, avx2_moves>();
   kernels.sums_16 = &sums_16;
+  // Two row vectors of four blocks: eight running sums, their two table
+  // vectors and the operands, in the sixteen registers.
+  kernels.narrow_sums = &narrow_sums<avx2_narrow_ops, 2, 4>;
   return kernels;
 }();
 

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "transform/lane_kernels.h"
+#include "transform/narrow_sums.h"
 #include "transform/split_sums.h"
 
 namespace zovik::detail {
@@ -120,6 +121,26 @@ struct avx512_sum_ops {
   }
 };
 
+// The vector operations of narrow_sums.h on 512-bit vectors.
+struct avx512_narrow_ops {
+  using vec = __m512i;
+  static constexpr std::size_t width = 32;
+  static constexpr bool broadcast_once = false;
+  static vec zero() { return _mm512_setzero_si512(); }
+  static vec load(const std::int16_t* p) { return _mm512_loadu_si512(p); }
+  static vec broadcast(std::int16_t x) { return _mm512_set1_epi16(x); }
+  static vec doubled(vec v) { return _mm512_add_epi16(v, v); }
+  static vec add16(vec a, vec b) { return _mm512_add_epi16(a, b); }
+  static vec mulhi(vec a, vec b) { return _mm512_mulhi_epi16(a, b); }
+  // In the zero-masked forms, as the shuffles above.
+  static void add_widened(std::int32_t* out, vec v) {
+    const __m512i low = _mm512_maskz_cvtepi16_epi32(all, _mm512_maskz_extracti64x4_epi64(__mmask8{0xff}, v, 0));
+    const __m512i high = _mm512_maskz_cvtepi16_epi32(all, _mm512_maskz_extracti64x4_epi64(__mmask8{0xff}, v, 1));
+    _mm512_storeu_si512(out, _mm512_add_epi32(_mm512_loadu_si512(out), low));
+    _mm512_storeu_si512(out + 16, _mm512_add_epi32(_mm512_loadu_si512(out + 16), high));
+  }
+};
+
 // A few blocks would leave most lanes of split_sums empty: they take the
 // sums along the rows instead.
 void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
@@ -138,6 +159,9 @@ constinit const transform_kernels avx512_kernels = [] {
   transform_kernels kernels = lane_kernels<program_lanes, 32, avx512_moves<program_lanes>>();
   kernels.run_program = &run_program;
   kernels.sums_16 = &sums_16;
+  // Three row vectors of eight blocks: 24 running sums, their three table
+  // vectors and the operands, in the 32 registers.
+  kernels.narrow_sums = &narrow_sums<avx512_narrow_ops, 3, 8>;
   return kernels;
 }();
 

@@ -22,6 +22,7 @@
 #endif
 
 #include "transform/lane_kernels.h"
+#include "transform/narrow_sums.h"
 #include "transform/split_sums.h"
 
 namespace zovik::detail {
@@ -201,6 +202,31 @@ struct paired_sum_ops {
   static vec both(i32x4 v) { return {v, v}; }
 };
 
+// The vector operations of narrow_sums.h on 128-bit vectors of eight
+// 16-bit lanes.
+struct vector_narrow_ops {
+  using vec = i16x8;
+  static constexpr std::size_t width = 8;
+  static constexpr bool broadcast_once = true;
+  static vec zero() { return vec{}; }
+  static vec load(const std::int16_t* p) {
+    vec v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static vec broadcast(std::int16_t x) { return vec{} + x; }
+  static vec doubled(vec v) { return add16(v, v); }
+  static vec add16(vec a, vec b) { return (vec)((u16x8)a + (u16x8)b); }
+  static vec mulhi(vec a, vec b) { return (vec)vector_sum_ops::mulhi((i32x4)a, (i32x4)b); }
+  // No sum leaves 32 bits (narrow_sums.h), so plain int lanes serve.
+  static void add_widened(std::int32_t* out, vec v) {
+    i32x8 sums;
+    std::memcpy(&sums, out, sizeof sums);
+    sums += __builtin_convertvector(v, i32x8);
+    std::memcpy(out, &sums, sizeof sums);
+  }
+};
+
 // One block would leave most lanes of split_sums empty: it takes the sums
 // along the rows instead; up to four take one vector of four lanes.
 void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, const std::int16_t* in,
@@ -222,6 +248,9 @@ void sums_16(const std::int16_t* table, std::size_t rows, std::size_t stride, co
 constinit const transform_kernels portable_kernels = [] {
   transform_kernels kernels = lane_kernels<program_lanes, 8, vector_moves>();
   kernels.sums_16 = &sums_16;
+  // Two row vectors of four blocks: eight running sums and their two table
+  // vectors in SSE2's sixteen registers (32-bit x86 keeps some in memory).
+  kernels.narrow_sums = &narrow_sums<vector_narrow_ops, 2, 4>;
   return kernels;
 }();
 

@@ -174,11 +174,11 @@ void sums_32_lanes(const std::int16_t* table, std::size_t rows, std::size_t stri
 }
 
 // The kernels of L lanes for the fast transforms and of W lanes for the
-// direct ones' sums.
+// direct ones' sums; each kernels_*.cpp adds its own narrow_sums.
 template <std::size_t L, std::size_t W, class Moves = lane_moves<L>>
 constexpr transform_kernels lane_kernels() {
   static_assert(direct_cos_table::row_unit % W == 0);
-  return {L, &run_program_lanes<L, Moves>, &sums_16_lanes<W>, &sums_32_lanes<W>};
+  return {L, &run_program_lanes<L, Moves>, &sums_16_lanes<W>, &sums_32_lanes<W>, nullptr};
 }
 
 }  // namespace

@@ -253,6 +253,29 @@ TEST_P(direct_batches, ValuesJustPast16BitsAreSummedWhole) {
   }
 }
 
+// Samples lie in -1024 to 1023 raw, quiet ones in -512 to 511, and a batch
+// of either takes other sums, both ways, than a batch holding one value just
+// outside: for each range, three batches of its ends, the second with one
+// value just below it and the third with one just above.
+TEST_P(direct_batches, ValuesAtTheEndsOfTheSampleRangeGiveTheSameSums) {
+  std::mt19937 rng(std::uint32_t(n) + 6000);
+  for (const std::int32_t low : {-1024, -512}) {
+    const std::int32_t high = -low - 1, ends[] = {low, high, low + 1, high - 1, 0};
+    std::vector<fixed> in(std::size_t(n) * transform_batch * 3);
+    for (fixed& v : in) v = fixed::from_raw(ends[rng() % std::size(ends)]);
+    in[std::size_t(n) * transform_batch + 3 % std::size_t(n)] = fixed::from_raw(low - 1);
+    in[std::size_t(n) * transform_batch * 2 + 5 % std::size_t(n)] = fixed::from_raw(high + 1);
+    const auto X = forward(pair, in), x = inverse(pair, in);
+    for (std::size_t b = 0; b < 3 * transform_batch; ++b) {
+      const fixed* const block = in.data() + b * std::size_t(n);
+      EXPECT_EQ(std::vector<fixed>(X.begin() + long(b) * n, X.begin() + long(b + 1) * n), plain_dct(pair.table(), block))
+          << "forward, range from " << low << ", block " << b;
+      EXPECT_EQ(std::vector<fixed>(x.begin() + long(b) * n, x.begin() + long(b + 1) * n), plain_idct(pair.table(), block))
+          << "inverse, range from " << low << ", block " << b;
+    }
+  }
+}
+
 TEST_P(direct_batches, TransformsInPlace) {
   std::mt19937 rng(std::uint32_t(n) + 4000);
   const std::size_t blocks = transform_batch + 2;
